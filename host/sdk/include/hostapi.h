@@ -1,0 +1,22 @@
+// What the host application itself (and tests that play the host) use beyond the plug-in SDK:
+// built-in object kinds to build scenes with, and the host's scene files.
+#pragma once
+
+#include "max.h"
+
+// Primitives: geometry objects that evaluate to triangle meshes. With SetGenUVW(TRUE) (the
+// default for these) their meshes carry map channel 1.
+HOSTCORE_API GeomObject* NewBoxObject(float length, float width, float height);
+HOSTCORE_API GeomObject* NewPlaneObject(float length, float width, int lengthSegs, int widthSegs);
+HOSTCORE_API GeomObject* NewSphereObject(float radius, int segments);
+// A bone, and the second object class that is never painted: geometry that renders a mesh.
+HOSTCORE_API GeomObject* NewBoneObject();
+HOSTCORE_API GeomObject* NewNeverPaintedObject();
+// Not geometry
+HOSTCORE_API ShapeObject* NewSplineShape();
+HOSTCORE_API HelperObject* NewDummyObject();
+HOSTCORE_API HelperObject* NewTargetObject();
+
+// Host scene files. Both return 1 on success; on failure 0 and a message for the user in error.
+HOSTCORE_API int SaveSceneFile(Interface* ip, const char* path, CStr& error);
+HOSTCORE_API int LoadSceneFile(Interface* ip, const char* path, CStr& error);
