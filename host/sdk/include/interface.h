@@ -111,7 +111,7 @@ class HOSTCORE_API Interface {
     // Creates an instance of a registered class (plug-in or built-in); null when none matches.
     void* CreateInstance(SClass_ID superID, Class_ID classID);
     ClassDesc* FindClass(SClass_ID superID, Class_ID classID);
-    void RegisterClass(ClassDesc* cd);
+    void RegisterClassDesc(ClassDesc* cd);
     int NumClasses();
     ClassDesc* GetClass(int i);
 

@@ -13,7 +13,7 @@ class HOSTCORE_API MaxHeapOperators {
     static void* operator new[](std::size_t size) noexcept;
     static void operator delete(void* p) noexcept;
     static void operator delete[](void* p) noexcept;
-    static void* operator new(std::size_t size, void* where) noexcept { return where; }
+    static void* operator new(std::size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
 };
 
