@@ -1,0 +1,170 @@
+#include "chunk_file.h"
+
+#include "chunk_ids.h"
+
+#include <cstring>
+
+namespace {
+
+const int maxDepth = 16;
+const int headerSize = 24;
+const int sizeFieldOffset = 16;
+// Exports write one field per call; a large buffer keeps that to a copy into memory.
+const size_t streamBufferSize = 1 << 16;
+
+void EncodeLittleEndian(unsigned char* out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint64_t DecodeLittleEndian(const unsigned char* in, int bytes) {
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | in[i];
+    return value;
+}
+
+} // namespace
+
+ChunkFile::~ChunkFile() {
+    Close();
+}
+
+int ChunkFile::Open(const char* path, int writing) {
+    if (file || !path)
+        return 0;
+    file = fopen(path, writing ? "w+b" : "rb");
+    if (!file)
+        return 0;
+    setvbuf(file, nullptr, _IOFBF, streamBufferSize);
+    this->writing = writing != 0;
+    depth = 0;
+    failed = 0;
+    position = 0;
+    return 1;
+}
+
+int ChunkFile::Close() {
+    if (!file)
+        return 0;
+    if (writing) {
+        while (depth > 0)
+            EndChunk();
+        BeginChunk(CHUNK_END, 0, nullptr);
+        EndChunk();
+    }
+    if (fclose(file) != 0 && writing)
+        failed = 1;
+    file = nullptr;
+    depth = 0;
+    return !failed;
+}
+
+int ChunkFile::BeginChunk(uint32_t id, uint64_t key, const char* chunkName) {
+    if (!file || !writing || depth >= maxDepth)
+        return 0;
+    unsigned char header[headerSize] = {};
+    EncodeLittleEndian(header, id, 4);
+    EncodeLittleEndian(header + 8, key, 8);
+    if (!Put(header, headerSize))
+        return 0;
+    marks[depth++] = static_cast<int32_t>(position - headerSize + sizeFieldOffset);
+    if (!chunkName)
+        chunkName = "";
+    return Put(chunkName, static_cast<int64_t>(strlen(chunkName)) + 1);
+}
+
+int ChunkFile::EndChunk() {
+    if (depth < 1)
+        return 0;
+    const int64_t mark = marks[--depth];
+    if (!writing) {
+        if (SeekTo(mark))
+            return 1;
+        Close();
+        return 0;
+    }
+    const int64_t end = position;
+    unsigned char size[8];
+    EncodeLittleEndian(size, static_cast<uint64_t>(end - mark - 8), 8);
+    return SeekTo(mark) && Put(size, 8) && SeekTo(end);
+}
+
+int ChunkFile::Write(const void* data, int length) {
+    if (!writing || depth < 1 || length < 0)
+        return 0;
+    return Put(data, length);
+}
+
+int ChunkFile::ReadChunkHeader(ChunkHeader& header) {
+    if (!file || writing || depth >= maxDepth)
+        return 0;
+    const int64_t start = position;
+    unsigned char bytes[headerSize];
+    const size_t got = fread(bytes, 1, headerSize, file);
+    position += static_cast<int64_t>(got);
+    if (got != headerSize) {
+        Close();
+        return 0;
+    }
+    header.id = static_cast<uint32_t>(DecodeLittleEndian(bytes, 4));
+    header.reserved = static_cast<uint32_t>(DecodeLittleEndian(bytes + 4, 4));
+    header.key = DecodeLittleEndian(bytes + 8, 8);
+    header.size = DecodeLittleEndian(bytes + 16, 8);
+    // The end must be a 32-bit position (a size that wraps it would point back before this header) and
+    // must lie within the enclosing chunk, so that ending chunks never moves back over a header.
+    const int64_t end = start + headerSize + (header.size & 0xFFFFFFFFu);
+    const bool malformed = end > sizeLimit || (depth > 0 && end > marks[depth - 1]);
+    if (malformed || header.id == CHUNK_END) {
+        Close();
+        return 0;
+    }
+    marks[depth++] = static_cast<int32_t>(end);
+    return 1;
+}
+
+int ChunkFile::Read(void* data, int length) {
+    if (writing || depth < 1 || length < 0)
+        return 0;
+    const size_t got = fread(data, 1, static_cast<size_t>(length), file);
+    position += static_cast<int64_t>(got);
+    return got == static_cast<size_t>(length);
+}
+
+const char* ChunkFile::ReadString() {
+    int length = 0;
+    while (file && !writing && length < 255) {
+        const int c = fgetc(file);
+        if (c == EOF)
+            break;
+        ++position;
+        if (c == 0)
+            break;
+        name[length++] = static_cast<char>(c);
+    }
+    name[length] = 0;
+    return name;
+}
+
+int ChunkFile::Put(const void* data, int64_t length) {
+    if (failed)
+        return 0;
+    if (position + length > sizeLimit ||
+        fwrite(data, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
+        failed = 1;
+        return 0;
+    }
+    position += length;
+    return 1;
+}
+
+int ChunkFile::SeekTo(int64_t target) {
+    if (failed)
+        return 0;
+    if (target != position && fseek(file, static_cast<long>(target), SEEK_SET) != 0) {
+        failed = 1;
+        return 0;
+    }
+    position = target;
+    return 1;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The 24-byte header that starts every chunk. On disk the fields are little-endian in this order, with
+// no padding; ChunkFile encodes and decodes them field by field.
+struct ChunkHeader {
+    uint32_t id;
+    uint32_t reserved; // written as zero, ignored when read
+    uint64_t key;      // the writer's value (node key, holder index, material identity or 0)
+    uint64_t size;     // bytes after the header up to the chunk's end; readers use the low 32 bits
+};
+static_assert(sizeof(ChunkHeader) == 24, "ChunkHeader is 24 bytes");
+
+// Chunked binary file over a stdio stream, in write mode or in read mode.
+//
+// A chunk is its header, its zero-terminated name, then payload bytes and nested chunks (at most 16
+// open at a time). A writer writes each header with size 0 and back-patches the size in EndChunk; Close
+// ends every open chunk and appends the end chunk (CHUNK_END). A reader reads a header, the name, as
+// much payload as it understands, and EndChunk moves to the chunk's end. All results are 1 for success
+// and 0 for refusal or failure.
+//
+// File positions are signed 32-bit, so a file holds at most 2,147,483,647 bytes. A writer that cannot
+// write a byte (disk full, failed seek, failed close, or a file that would grow past that limit) stops
+// writing: later writes are refused, Failed() says so and Close returns 0. A reader ends the file at
+// any header whose chunk would end before its own header does, past the 32-bit limit, or past the end of
+// the chunk it is nested in; it never moves backwards over a header it has read.
+class ChunkFile {
+  public:
+    ChunkFile() = default;
+    ~ChunkFile(); // closes an open file like Close()
+    ChunkFile(const ChunkFile&) = delete;
+    ChunkFile& operator=(const ChunkFile&) = delete;
+
+    // Opens path for writing ("w+b", created or truncated) or for reading ("rb"). Refused while a file
+    // is open.
+    int Open(const char* path, int writing);
+    // A writer ends the open chunks and writes the end chunk first; 0 when anything failed to reach the
+    // file. The stream is closed in every case.
+    int Close();
+
+    // Writer: starts a chunk; name may be null for an empty name.
+    int BeginChunk(uint32_t id, uint64_t key, const char* name);
+    // Writer: back-patches the innermost chunk's size. Reader: moves to the innermost chunk's end.
+    int EndChunk();
+    // Writer: payload bytes, inside a chunk only.
+    int Write(const void* data, int length);
+    // Writer: 1 once a write, seek or close has failed since Open.
+    int Failed() const { return failed; }
+
+    // Reader: reads the next header and opens its chunk. Returns 0 and closes the file at the end chunk,
+    // at the end of the file and at a malformed header.
+    int ReadChunkHeader(ChunkHeader& header);
+    // Reader: exactly length bytes or 0. Does not stop at the chunk's end: callers read only the fields
+    // the chunk holds.
+    int Read(void* data, int length);
+    // Reader: the next zero-terminated string, at most 255 bytes of it, in a buffer that the next call
+    // overwrites.
+    const char* ReadString();
+
+  protected:
+    // The largest file the 32-bit positions can address. Lowered by tests to reach it cheaply.
+    int64_t sizeLimit = 2147483647;
+
+  private:
+    int Put(const void* data, int64_t length);
+    int SeekTo(int64_t target);
+
+    FILE* file = nullptr;
+    int depth = 0;
+    int32_t marks[16] = {}; // writer: position of the size field; reader: position after the chunk
+    int writing = 0;
+    int failed = 0;
+    int64_t position = 0; // tracked, so that no operation needs ftell
+    char name[256] = {};
+};

@@ -1,0 +1,508 @@
+#include "quillex/exchange/chunk_file.h"
+#include "quillex/exchange/chunk_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+uint64_t LittleEndian(const Bytes& bytes, size_t offset, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i)
+        value = (value << 8) | bytes.at(offset + i);
+    return value;
+}
+
+void Append(Bytes& bytes, uint64_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// A header followed by an empty name, as a writer lays them down.
+Bytes Chunk(uint32_t id, uint64_t key, uint64_t size) {
+    Bytes bytes;
+    Append(bytes, id, 4);
+    Append(bytes, 0, 4);
+    Append(bytes, key, 8);
+    Append(bytes, size, 8);
+    bytes.push_back(0);
+    return bytes;
+}
+
+template <class T> std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+const Bytes endChunk = Chunk(CHUNK_END, 0, 1);
+
+// Reads top-level chunks and descends into material lists as exchange readers do: name, count, that many
+// children. Returns the ids in the order read.
+void Walk(ChunkFile& reader, std::vector<uint32_t>& ids, uint32_t count) {
+    ChunkHeader header;
+    for (uint32_t i = 0; i < count && reader.ReadChunkHeader(header); ++i) {
+        ids.push_back(header.id);
+        reader.ReadString();
+        unsigned char children[4];
+        if (header.id == CHUNK_MATERIAL_LIST && reader.Read(children, 4))
+            Walk(reader, ids, static_cast<uint32_t>(LittleEndian(Bytes(children, children + 4), 0, 4)));
+        reader.EndChunk();
+    }
+}
+
+class ChunkFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir = std::filesystem::temp_directory_path() /
+              (std::string("chunk_file_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "_" + std::to_string(stamp));
+        std::filesystem::create_directories(dir);
+        path = (dir / "file.bin").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    Bytes Contents() const {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Store(const Bytes& bytes) const {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The reader is closed: it refuses to read and can be opened again.
+    void ExpectClosed(ChunkFile& reader) const {
+        ChunkHeader header;
+        unsigned char byte;
+        EXPECT_EQ(0, reader.ReadChunkHeader(header));
+        EXPECT_EQ(0, reader.Read(&byte, 1));
+        EXPECT_EQ(1, reader.Open(path.c_str(), 0));
+    }
+
+    std::filesystem::path dir;
+    std::string path;
+};
+
+// ---- Writer: byte layout -------------------------------------------------------------------------------
+
+struct HeaderAt {
+    size_t offset;
+    uint32_t id;
+    uint64_t key;
+    uint64_t size;
+};
+
+struct LayoutCase {
+    const char* name;
+    void (*write)(ChunkFile&);
+    size_t fileSize;
+    std::vector<HeaderAt> headers;
+};
+
+const unsigned char payload[64] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+const LayoutCase layoutCases[] = {
+    {"OpenThenClose", [](ChunkFile&) {}, 25, {{0, CHUNK_END, 0, 1}}},
+    {"UnnamedChunkWithTwelveBytes",
+     [](ChunkFile& f) {
+         f.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
+         f.Write(payload, 12);
+         f.EndChunk();
+     },
+     37 + 25,
+     {{0, CHUNK_ENVIRONMENT, 0, 13}, {37, CHUNK_END, 0, 1}}},
+    {"FiveCharacterNameAndFortyEightBytes",
+     [](ChunkFile& f) {
+         f.BeginChunk(CHUNK_MESH, 0x1122334455667788u, "Box01");
+         f.Write(payload, 48);
+         f.EndChunk();
+     },
+     78 + 25,
+     {{0, CHUNK_MESH, 0x1122334455667788u, 54}, {78, CHUNK_END, 0, 1}}},
+    {"CountAndTwoNestedChunks",
+     [](ChunkFile& f) {
+         f.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
+         f.Write(payload, 4);
+         f.BeginChunk(CHUNK_MATERIAL, 1, nullptr);
+         f.EndChunk();
+         f.BeginChunk(CHUNK_MATERIAL, 2, nullptr);
+         f.EndChunk();
+         f.EndChunk();
+     },
+     79 + 25,
+     {{0, CHUNK_MATERIAL_LIST, 0, 55},
+      {29, CHUNK_MATERIAL, 1, 1},
+      {54, CHUNK_MATERIAL, 2, 1},
+      {79, CHUNK_END, 0, 1}}},
+    {"CloseEndsThreeOpenChunksInnermostFirst",
+     [](ChunkFile& f) {
+         f.BeginChunk(CHUNK_MESH, 7, "a");
+         f.Write(payload, 2);
+         f.BeginChunk(CHUNK_NULL, 8, nullptr);
+         f.BeginChunk(CHUNK_LIGHT, 9, nullptr);
+         f.Write(payload, 4);
+     },
+     82 + 25,
+     {{0, CHUNK_MESH, 7, 58}, {28, CHUNK_NULL, 8, 30}, {53, CHUNK_LIGHT, 9, 5}, {82, CHUNK_END, 0, 1}}},
+    {"SeventeenthNestedChunkRefused",
+     [](ChunkFile& f) {
+         for (int i = 0; i < 16; ++i)
+             EXPECT_EQ(1, f.BeginChunk(CHUNK_NULL, i, nullptr));
+         EXPECT_EQ(0, f.BeginChunk(CHUNK_NULL, 16, "not written"));
+     },
+     16 * 25 + 25,
+     {{0, CHUNK_NULL, 0, 16 * 25 - 24}, {375, CHUNK_NULL, 15, 1}, {400, CHUNK_END, 0, 1}}},
+    {"WriteAndEndChunkOutsideChunksRefused",
+     [](ChunkFile& f) {
+         EXPECT_EQ(0, f.Write(payload, 4));
+         EXPECT_EQ(0, f.EndChunk());
+     },
+     25,
+     {{0, CHUNK_END, 0, 1}}},
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ChunkLayoutTest : public ChunkFileTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(ChunkLayoutTest, WritesHeadersWithBackPatchedSizesAndEndChunkLast) {
+    const LayoutCase& c = GetParam();
+    ChunkFile writer;
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    c.write(writer);
+    EXPECT_EQ(1, writer.Close());
+    EXPECT_EQ(0, writer.Failed());
+
+    const Bytes bytes = Contents();
+    ASSERT_EQ(c.fileSize, bytes.size());
+    for (const HeaderAt& h : c.headers) {
+        SCOPED_TRACE(h.offset);
+        EXPECT_EQ(h.id, LittleEndian(bytes, h.offset, 4));
+        EXPECT_EQ(0u, LittleEndian(bytes, h.offset + 4, 4));
+        EXPECT_EQ(h.key, LittleEndian(bytes, h.offset + 8, 8));
+        EXPECT_EQ(h.size, LittleEndian(bytes, h.offset + 16, 8));
+    }
+    EXPECT_EQ(endChunk, Bytes(bytes.end() - 25, bytes.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChunkLayoutTest, ::testing::ValuesIn(layoutCases),
+                         [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
+
+TEST_F(ChunkFileTest, NameAndPayloadFollowTheHeaderAsWritten) {
+    ChunkFile writer;
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    writer.BeginChunk(CHUNK_CAMERA, 0x0102030405060708u, "Cam");
+    writer.Write(payload, 3);
+    writer.Close();
+
+    Bytes expected = {1, 0, 0, 0, 0, 0, 0, 0, 8,   7,   6,   5, 4, 3, 2, 1,
+                      7, 0, 0, 0, 0, 0, 0, 0, 'C', 'a', 'm', 0, 1, 2, 3};
+    EXPECT_EQ(expected + endChunk, Contents());
+}
+
+TEST_F(ChunkFileTest, DestructorClosesAndTerminatesTheFile) {
+    {
+        ChunkFile writer;
+        ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+        writer.BeginChunk(CHUNK_MESH, 3, nullptr);
+        writer.Write(payload, 4);
+    }
+    EXPECT_EQ(Chunk(CHUNK_MESH, 3, 5) + Bytes(payload, payload + 4) + endChunk, Contents());
+}
+
+TEST_F(ChunkFileTest, OpenWhileOpenIsRefusedAndLeavesTheOpenFileAlone) {
+    const std::string other = (dir / "other.bin").string();
+    ChunkFile writer;
+    EXPECT_EQ(0, writer.Close());
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    writer.BeginChunk(CHUNK_MESH, 3, nullptr);
+    EXPECT_EQ(0, writer.Open(other.c_str(), 1));
+    EXPECT_EQ(0, writer.Open(path.c_str(), 0));
+    writer.Write(payload, 4);
+    EXPECT_EQ(1, writer.Close());
+
+    EXPECT_FALSE(std::filesystem::exists(other));
+    EXPECT_EQ(Chunk(CHUNK_MESH, 3, 5) + Bytes(payload, payload + 4) + endChunk, Contents());
+    EXPECT_EQ(0, writer.Close());
+    EXPECT_EQ(0, writer.Open((dir / "missing" / "file.bin").string().c_str(), 0));
+    EXPECT_EQ(1, writer.Open(other.c_str(), 1));
+}
+
+TEST_F(ChunkFileTest, WriterRefusesToReadAndReaderRefusesToWrite) {
+    ChunkFile file;
+    ASSERT_EQ(1, file.Open(path.c_str(), 1));
+    file.BeginChunk(CHUNK_MESH, 0, "x");
+    ChunkHeader header;
+    unsigned char byte;
+    EXPECT_EQ(0, file.ReadChunkHeader(header));
+    EXPECT_EQ(0, file.Read(&byte, 1));
+    EXPECT_STREQ("", file.ReadString());
+    file.Close();
+
+    ASSERT_EQ(1, file.Open(path.c_str(), 0));
+    ASSERT_EQ(1, file.ReadChunkHeader(header));
+    EXPECT_EQ(0, file.BeginChunk(CHUNK_MESH, 0, nullptr));
+    EXPECT_EQ(0, file.Write(payload, 1));
+    EXPECT_STREQ("x", file.ReadString());
+}
+
+// ---- Reader --------------------------------------------------------------------------------------------
+
+TEST_F(ChunkFileTest, ReaderDescendsReadsPartlyAndSkipsToEachChunkEnd) {
+    const unsigned char count[4] = {2, 0, 0, 0};
+    ChunkFile writer;
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
+    writer.Write(payload, 12);
+    writer.EndChunk();
+    writer.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
+    writer.Write(count, 4);
+    writer.BeginChunk(CHUNK_MATERIAL, 0xA, "red");
+    writer.Write(payload, 4);
+    writer.EndChunk();
+    writer.BeginChunk(CHUNK_MATERIAL, 0xB, "blue");
+    writer.Write(payload, 8);
+    writer.EndChunk();
+    writer.EndChunk();
+    writer.BeginChunk(CHUNK_MESH, 0x1122334455667788u, "Box01");
+    writer.Write(payload, 64);
+    writer.EndChunk();
+    ASSERT_EQ(1, writer.Close());
+
+    ChunkFile reader;
+    ChunkHeader header;
+    unsigned char bytes[8] = {};
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(CHUNK_ENVIRONMENT, header.id);
+    EXPECT_EQ(13u, header.size);
+    EXPECT_EQ(1, reader.EndChunk()); // skips name and payload unread
+
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(CHUNK_MATERIAL_LIST, header.id);
+    EXPECT_STREQ("", reader.ReadString());
+    ASSERT_EQ(1, reader.Read(bytes, 4));
+    EXPECT_EQ(2, bytes[0]);
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(0xAu, header.key);
+    EXPECT_STREQ("red", reader.ReadString());
+    ASSERT_EQ(1, reader.Read(bytes, 4));
+    EXPECT_EQ(4, bytes[3]);
+    EXPECT_EQ(1, reader.EndChunk());
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(0xBu, header.key);
+    EXPECT_EQ(1, reader.EndChunk());
+    EXPECT_EQ(1, reader.EndChunk());
+
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(CHUNK_MESH, header.id);
+    EXPECT_EQ(0x1122334455667788u, header.key);
+    EXPECT_EQ(6u + 64u, header.size);
+    EXPECT_STREQ("Box01", reader.ReadString());
+    ASSERT_EQ(1, reader.Read(bytes, 2));
+    EXPECT_EQ(1, reader.EndChunk());
+
+    EXPECT_EQ(0, reader.ReadChunkHeader(header)); // the end chunk
+    EXPECT_EQ(CHUNK_END, header.id);
+    ExpectClosed(reader);
+}
+
+TEST_F(ChunkFileTest, ReadOfFourBytesWithThreeLeftFails) {
+    Store(Chunk(CHUNK_MESH, 0, 4) + Bytes{1, 2, 3});
+    ChunkFile reader;
+    ChunkHeader header;
+    unsigned char bytes[4];
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_STREQ("", reader.ReadString());
+    EXPECT_EQ(0, reader.Read(bytes, 4));
+}
+
+class ReadStringTest : public ChunkFileTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ReadStringTest, ReturnsAtMost255BytesAndLeavesTheRestInTheStream) {
+    std::string name;
+    for (size_t i = 0; i < GetParam(); ++i)
+        name += static_cast<char>('a' + i % 26);
+    ChunkFile writer;
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    writer.BeginChunk(CHUNK_MESH, 0, name.c_str());
+    writer.Write(payload + 8, 1);
+    ASSERT_EQ(1, writer.Close());
+
+    ChunkFile reader;
+    ChunkHeader header;
+    unsigned char byte = 0;
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(name.substr(0, 255), reader.ReadString());
+    if (name.size() >= 255) {
+        EXPECT_EQ(name.substr(255), reader.ReadString());
+    }
+    ASSERT_EQ(1, reader.Read(&byte, 1));
+    EXPECT_EQ(payload[8], byte);
+}
+
+INSTANTIATE_TEST_SUITE_P(NameLengths, ReadStringTest, ::testing::Values(0, 1, 254, 255, 256, 300));
+
+TEST_F(ChunkFileTest, ReadStringStopsAtTheEndOfTheFile) {
+    Store(Bytes{'a', 'b'});
+    ChunkFile reader;
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    EXPECT_STREQ("ab", reader.ReadString());
+    EXPECT_STREQ("", reader.ReadString());
+}
+
+// ---- Reader: truncated and malformed input ------------------------------------------------------------
+
+struct InputCase {
+    const char* name;
+    Bytes bytes;
+    std::vector<uint32_t> ids; // what a reader gets before the file ends
+};
+
+const Bytes environment = Chunk(CHUNK_ENVIRONMENT, 0, 13) + Bytes(12, 0);
+
+Bytes Nested(int levels) {
+    if (levels == 0)
+        return {};
+    const Bytes inner = Nested(levels - 1);
+    return Chunk(CHUNK_MATERIAL_LIST, 0, 5 + inner.size()) + Bytes{1, 0, 0, 0} + inner;
+}
+
+const InputCase inputCases[] = {
+    {"WellFormed",
+     environment + Nested(2) + endChunk,
+     {CHUNK_ENVIRONMENT, CHUNK_MATERIAL_LIST, CHUNK_MATERIAL_LIST}},
+    {"EmptyFile", {}, {}},
+    {"NoEndChunk", environment, {CHUNK_ENVIRONMENT}},
+    {"TruncatedInsideHeader",
+     environment + Bytes(endChunk.begin(), endChunk.begin() + 10),
+     {CHUNK_ENVIRONMENT}},
+    {"OneByteShortOfAHeader",
+     environment + Bytes(endChunk.begin(), endChunk.begin() + 23),
+     {CHUNK_ENVIRONMENT}},
+    {"TruncatedInsidePayload", Bytes(environment.begin(), environment.end() - 3), {CHUNK_ENVIRONMENT}},
+    {"SizePastEndOfFile", Chunk(CHUNK_MESH, 0, 1000) + endChunk, {CHUNK_MESH}},
+    // In 32 bits start + 24 + 0xFFFFFFE7 wraps to start - 1, back inside the chunk before.
+    {"SizeWrapsBackBeforeItsHeader",
+     environment + Chunk(CHUNK_MESH, 0, 0xFFFFFFE7u) + endChunk,
+     {CHUNK_ENVIRONMENT}},
+    {"SizeWithTopBitSet", Chunk(CHUNK_MESH, 0, 0x80000000u) + endChunk, {}},
+    {"EndOnePastThePositionLimit", Chunk(CHUNK_MESH, 0, 0x7FFFFFE8u) + endChunk, {}},
+    {"EndAtThePositionLimit", Chunk(CHUNK_MESH, 0, 0x7FFFFFE7u) + endChunk, {CHUNK_MESH}},
+    {"UpperSizeBitsIgnored",
+     Chunk(CHUNK_MESH, 0, 0xFFFFFFFF00000001u) + endChunk + environment,
+     {CHUNK_MESH}},
+    {"ChildEndsPastItsParent",
+     Chunk(CHUNK_MATERIAL_LIST, 0, 30) + Bytes{1, 0, 0, 0} + Chunk(CHUNK_MATERIAL, 0, 2) + endChunk,
+     {CHUNK_MATERIAL_LIST}},
+    {"ChildCountBeyondTheParent", Nested(1) + environment + endChunk, {CHUNK_MATERIAL_LIST}},
+    {"SeventeenNestedChunks", Nested(17) + environment + endChunk,
+     std::vector<uint32_t>(16, CHUNK_MATERIAL_LIST) + std::vector<uint32_t>{CHUNK_ENVIRONMENT}},
+};
+
+void PrintTo(const InputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ChunkInputTest : public ChunkFileTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(ChunkInputTest, ReaderStopsAtTheEndOrAtTheFirstBadHeaderAndCloses) {
+    Store(GetParam().bytes);
+    ChunkFile reader;
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    std::vector<uint32_t> ids;
+    Walk(reader, ids, UINT32_MAX);
+    EXPECT_EQ(GetParam().ids, ids);
+    ExpectClosed(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ChunkInputTest, ::testing::ValuesIn(inputCases),
+                         [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+// ---- Writer: failures ----------------------------------------------------------------------------------
+
+// Reaches the file size limit with a few bytes instead of two gigabytes.
+class LimitedChunkFile : public ChunkFile {
+  public:
+    explicit LimitedChunkFile(int64_t limit) { sizeLimit = limit; }
+};
+
+TEST_F(ChunkFileTest, FileOfExactlyTheLimitIsWrittenAndOneByteMoreFails) {
+    for (int64_t limit : {62, 61}) {
+        SCOPED_TRACE(limit);
+        LimitedChunkFile writer(limit);
+        ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+        writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
+        EXPECT_EQ(1, writer.Write(payload, 12));
+        EXPECT_EQ(1, writer.EndChunk());
+        const int fits = limit == 62 ? 1 : 0;
+        EXPECT_EQ(fits, writer.Close());
+        EXPECT_EQ(1 - fits, writer.Failed());
+        EXPECT_LE(Contents().size(), static_cast<size_t>(limit));
+    }
+}
+
+TEST_F(ChunkFileTest, WriteThatWouldPassTheLimitStopsAllLaterWrites) {
+    LimitedChunkFile writer(40);
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr));
+    EXPECT_EQ(1, writer.Write(payload, 12));
+    EXPECT_EQ(0, writer.Failed());
+    EXPECT_EQ(0, writer.Write(payload, 4));
+    EXPECT_EQ(1, writer.Failed());
+    EXPECT_EQ(0, writer.Write(payload, 1)); // would fit, but the file is already lost
+    EXPECT_EQ(0, writer.EndChunk());
+    EXPECT_EQ(0, writer.BeginChunk(CHUNK_MESH, 0, nullptr));
+    EXPECT_EQ(0, writer.Close());
+    EXPECT_EQ(37u, Contents().size());
+
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1)); // a new file starts without the old failure
+    EXPECT_EQ(0, writer.Failed());
+    EXPECT_EQ(1, writer.Close());
+    EXPECT_EQ(endChunk, Contents());
+}
+
+struct DiskFullCase {
+    const char* name;
+    int payloadBytes;
+    int writeSucceeds; // small writes stay in the stream's buffer and fail when it is flushed
+};
+
+void PrintTo(const DiskFullCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
+
+TEST_P(DiskFullTest, CloseReportsTheLostFile) {
+    ChunkFile writer;
+    if (!writer.Open("/dev/full", 1))
+        GTEST_SKIP() << "no /dev/full here";
+    const std::vector<unsigned char> data(GetParam().payloadBytes, 7);
+    writer.BeginChunk(CHUNK_MESH, 0, "Box01");
+    EXPECT_EQ(GetParam().writeSucceeds, writer.Write(data.data(), static_cast<int>(data.size())));
+    EXPECT_EQ(1 - GetParam().writeSucceeds, writer.Failed());
+    EXPECT_EQ(0, writer.Close());
+    EXPECT_EQ(1, writer.Failed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Payloads, DiskFullTest,
+                         ::testing::Values(DiskFullCase{"Small", 12, 1},
+                                           DiskFullCase{"LargerThanTheBuffer", 1 << 20, 0}),
+                         [](const ::testing::TestParamInfo<DiskFullCase>& info) { return info.param.name; });
+
+} // namespace
