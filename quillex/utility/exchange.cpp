@@ -1,0 +1,119 @@
+// One exchange from the export to the end of the wait, and the connection dialog that starts the
+// painting application and waits for its message.
+#include "utility/exchange.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <shellapi.h>
+
+#include "export/export_driver.h"
+#include "import/return_import.h"
+#include "plugin/resource.h"
+#include "plugin/resource_strings.h"
+#include "utility/module_activation.h"
+#include "utility/settings.h"
+
+char commandLine[256];
+char applicationPath[256];
+int launchResult;
+
+static const char EXCHANGE_CAPTION[] = "Quillmere 3D Exchange";
+static const char DEFAULT_APPLICATION[] = "ORVELIN XL.exe";
+static const char INTERRUPT_QUESTION[] =
+    "Do you really want to interrupt the connection?\nMaterial and UV changes will be lost!\n";
+// ShellExecuteA's results from 32 up mean the application started; 33 also stands for "ended otherwise".
+constexpr int LAUNCH_STARTED = 32;
+constexpr int LAUNCH_ENDED_OTHERWISE = 33;
+
+int FormatCommandLine(const char* exchangePath) {
+    if (strlen(exchangePath) > MAX_LAUNCH_PATH_LENGTH)
+        return 0;
+    snprintf(commandLine, sizeof commandLine, "\"PLUGIN_MESSAGE_1001377:hWnd:00000000%s\"", exchangePath);
+    return 1;
+}
+
+// Tells the user that exchangePath cannot be handed to the painting application.
+static void RefuseLongPath(UtilityRecord& record, const char* exchangePath) {
+    char text[1100];
+    snprintf(text, sizeof text, "The exchange file path is too long for Quillmere 3D:\n%s", exchangePath);
+    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void RunExchange(UtilityRecord& record, int selectedOnly, INode* pickedNode) {
+    char exchangePath[1024];
+    if (!GetExchangePath(record, exchangePath))
+        return;
+    // Checked before anything is written: the painting application could not be told the path.
+    if (!FormatCommandLine(exchangePath)) {
+        RefuseLongPath(record, exchangePath);
+        return;
+    }
+    record.holderCounter = 0;
+    record.geometryCount = 0;
+    if (!ExportScene(record, exchangePath, pickedNode, selectedOnly))
+        return;
+    for (;;) {
+        FormatCommandLine(exchangePath);
+        memcpy(applicationPath, DEFAULT_APPLICATION, sizeof DEFAULT_APPLICATION);
+        ReadSetting(APPLICATION_PATH_VALUE, applicationPath, sizeof applicationPath);
+        launchResult = LAUNCH_ENDED_OTHERWISE;
+        ShowWaitDialog(record.hostInterface->GetMAXHWnd());
+        if (launchResult >= LAUNCH_STARTED)
+            break;
+        // The launch failed: the user's choice takes effect through the stored "QuillmerePath".
+        if (!ChooseApplicationPath(record, applicationPath))
+            return;
+    }
+    ImportReturnFile(record, exchangePath);
+}
+
+void ShowWaitDialog(HWND owner) {
+    ModuleActivation activation;
+    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_QUILLMERE_WAIT), owner, WaitDialogProc,
+                    reinterpret_cast<LPARAM>(owner));
+}
+
+// Writes the dialog's handle into commandLine and starts the painting application; a failed start
+// ends the dialog at once.
+static void Launch(HWND hDlg) {
+    char digits[9];
+    snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hDlg)));
+    memcpy(commandLine + COMMAND_LINE_HANDLE_OFFSET, digits, 8);
+    HINSTANCE result = ShellExecuteA(nullptr, nullptr, applicationPath, commandLine, nullptr, SW_RESTORE);
+    launchResult = static_cast<int>(reinterpret_cast<INT_PTR>(result));
+    if (launchResult < LAUNCH_STARTED)
+        EndDialog(hDlg, 1);
+}
+
+static void OnCommand(HWND hDlg, int controlId) {
+    if (controlId == IDOK) {
+        launchResult = LAUNCH_ENDED_OTHERWISE;
+        EndDialog(hDlg, 1);
+    } else if (controlId == IDCANCEL) {
+        if (MessageBoxA(hDlg, INTERRUPT_QUESTION, EXCHANGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            launchResult = LAUNCH_ENDED_OTHERWISE;
+            EndDialog(hDlg, 0);
+        }
+    }
+}
+
+INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_SHOWWINDOW:
+        Launch(hDlg);
+        return FALSE;
+    case WM_INITDIALOG:
+        return TRUE;
+    case WM_COMMAND:
+        OnCommand(hDlg, LOWORD(wParam));
+        return TRUE;
+    case QUILLMERE_DONE_MESSAGE:
+        launchResult = LAUNCH_ENDED_OTHERWISE;
+        SetForegroundWindow(GetParent(hDlg));
+        EndDialog(hDlg, 1);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}

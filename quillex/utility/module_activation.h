@@ -1,0 +1,17 @@
+// Runs the module's dialogs and common dialogs inside the module's own activation context, the one
+// its manifest resource describes. Without such a resource the calls run in the caller's context.
+#pragma once
+
+#include <windows.h>
+
+class ModuleActivation {
+  public:
+    ModuleActivation();
+    ~ModuleActivation();
+    ModuleActivation(const ModuleActivation&) = delete;
+    ModuleActivation& operator=(const ModuleActivation&) = delete;
+
+  private:
+    ULONG_PTR cookie = 0;
+    BOOL active = FALSE;
+};

@@ -1,0 +1,31 @@
+// The utility object: opening and closing its rollup page in the host's Utilities panel.
+#include "utility/quillmere_exchange.h"
+
+#include "materials/export_lists.h"
+#include "plugin/resource.h"
+#include "plugin/resource_strings.h"
+#include "utility/rollup_page.h"
+
+QuillmereExchange theQuillmereExchange;
+
+QuillmereExchange::~QuillmereExchange() {
+    ClearExportLists(*this);
+}
+
+void QuillmereExchange::BeginEditParams(Interface* ip, IUtil* iu) {
+    utilityPanel = iu;
+    hostInterface = ip;
+    rootNode = ip->GetRootNode();
+    rollupPage = ip->AddRollupPage(moduleInstance, MAKEINTRESOURCEA(IDD_QUILLMERE_PANEL), RollupDialogProc,
+                                   LoadResourceString(IDS_UTILITY_NAME), 0, 0, ROLLUP_CAT_STANDARD);
+}
+
+void QuillmereExchange::EndEditParams(Interface* ip, IUtil*) {
+    // The pick mode ends first: its ExitMode still needs the page's button.
+    ip->ClearPickMode();
+    utilityPanel = nullptr;
+    hostInterface = nullptr;
+    // Destroying the page releases pickButton and empties the export lists.
+    ip->DeleteRollupPage(rollupPage);
+    rollupPage = nullptr;
+}
