@@ -1,0 +1,106 @@
+#include "export/export_driver.h"
+
+#include "exchange/chunk_ids.h"
+#include "export/mesh_writer.h"
+#include "export/scene_writers.h"
+#include "materials/export_lists.h"
+#include "materials/material_writer.h"
+
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const char* const messageCaption = "Quillmere 3D Exchange";
+const char* const fileErrorMessage = "Error creating temp file";
+const char* const noObjectMessage =
+    "No Appropriate Object Found\n(Unsuitable Material Or No Paintable Object)";
+
+void TellUser(UtilityRecord& record, const char* text) {
+    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, messageCaption, MB_OK);
+}
+
+void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
+    Interval valid = FOREVER;
+    const Point3 colour = record.hostInterface->GetBackGround(record.hostInterface->GetTime(), valid);
+    const float rgb[3] = {colour.x, colour.y, colour.z};
+    chunkFile.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
+    chunkFile.Write(rgb, sizeof rgb);
+    chunkFile.EndChunk();
+}
+
+} // namespace
+
+int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, int selectedOnly) {
+    ChunkFile chunkFile;
+    return ExportScene(record, chunkFile, path, pickedNode, selectedOnly);
+}
+
+int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, INode* pickedNode,
+                int selectedOnly) {
+    if (!chunkFile.Open(path, 1)) {
+        TellUser(record, fileErrorMessage);
+        return 0;
+    }
+    CollectExportObjects(record, pickedNode, selectedOnly);
+    if (record.geometryCount < 1) {
+        ClearExportLists(record);
+        chunkFile.Close();
+        DeleteFileA(path);
+        TellUser(record, noObjectMessage);
+        return 0;
+    }
+    GroupInstances(record);
+
+    WriteEnvironment(record, chunkFile);
+    WriteMaterials(record, chunkFile);
+    WriteObjects(record, chunkFile, !pickedNode && !selectedOnly);
+    WriteView(record, chunkFile);
+    WriteInstances(record, chunkFile, 1);
+    // A file that could not be written whole (disk full, past the 32-bit positions) must not reach the
+    // painting application.
+    if (!chunkFile.Close()) {
+        DeleteFileA(path);
+        TellUser(record, fileErrorMessage);
+        return 0;
+    }
+    return 1;
+}
+
+void GroupInstances(UtilityRecord& record) {
+    if (!record.objectList || !record.objectList->next)
+        return;
+    // One pass: the first entry of an object reference is its master; later ones join its group.
+    std::unordered_map<UINT_PTR, size_t> groupOfObject;
+    std::vector<INode*> masters;
+    std::vector<std::vector<ExportEntry*>> groups;
+    ExportEntry** link = &record.objectList;
+    record.objectListTail = nullptr;
+    while (ExportEntry* entry = *link) {
+        if (entry->kind >= ENTRY_GEOMETRY_MIN) {
+            const auto [found, isNew] = groupOfObject.try_emplace(entry->kind, masters.size());
+            if (isNew) {
+                masters.push_back(entry->node);
+                groups.emplace_back();
+            } else {
+                *link = entry->next;
+                groups[found->second].push_back(entry);
+                continue;
+            }
+        }
+        record.objectListTail = entry;
+        link = &entry->next;
+    }
+
+    ExportEntry** instanceTail = &record.instanceList;
+    while (*instanceTail)
+        instanceTail = &(*instanceTail)->next;
+    for (size_t group = 0; group < groups.size(); ++group) {
+        for (ExportEntry* instance : groups[group]) {
+            instance->kind = KeyOf(masters[group]);
+            instance->next = nullptr;
+            *instanceTail = instance;
+            instanceTail = &instance->next;
+        }
+    }
+}

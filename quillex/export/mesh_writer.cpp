@@ -1,0 +1,299 @@
+#include "export/mesh_writer.h"
+
+#include "exchange/chunk_ids.h"
+#include "export/scene_writers.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+static_assert(std::endian::native == std::endian::little,
+              "the file's values are written as they lie in memory");
+static_assert(sizeof(Point3) == 12, "vertices are written straight from the host's arrays");
+
+namespace {
+
+// Longest run of records handed to one Write, so that its byte count stays well within an int.
+const int maxRunLength = 1 << 20;
+
+// Gathers fixed-size records and hands them to the chunk file in large writes.
+class WriteBuffer {
+  public:
+    explicit WriteBuffer(ChunkFile& chunkFile) : chunkFile(chunkFile) {}
+    ~WriteBuffer() { Flush(); }
+    WriteBuffer(const WriteBuffer&) = delete;
+    WriteBuffer& operator=(const WriteBuffer&) = delete;
+    void Put(const void* data, int length) {
+        if (used + length > capacity)
+            Flush();
+        memcpy(bytes + used, data, static_cast<size_t>(length));
+        used += length;
+    }
+    void Flush() {
+        if (used > 0)
+            chunkFile.Write(bytes, used);
+        used = 0;
+    }
+
+  private:
+    static const int capacity = 1 << 16;
+    ChunkFile& chunkFile;
+    int used = 0;
+    unsigned char bytes[capacity];
+};
+
+void WriteInt(ChunkFile& chunkFile, int value) {
+    chunkFile.Write(&value, 4);
+}
+
+bool IsFinite(const Point3& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// The point with every non-finite component replaced by 0.0.
+Point3 Finite(const Point3& p) {
+    return Point3(std::isfinite(p.x) ? p.x : 0.0f, std::isfinite(p.y) ? p.y : 0.0f,
+                  std::isfinite(p.z) ? p.z : 0.0f);
+}
+
+// A point of an array as the file carries it: finite, and (0, 0, 0) for an index outside the array.
+Point3 FinitePoint(const Point3* points, int count, DWORD index) {
+    return index < static_cast<DWORD>(count) ? Finite(points[index]) : Point3(0.0f, 0.0f, 0.0f);
+}
+
+void WritePoints(ChunkFile& chunkFile, const Point3* points, int count) {
+    for (int done = 0; done < count; done += maxRunLength) {
+        const int run = count - done < maxRunLength ? count - done : maxRunLength;
+        chunkFile.Write(points + done, run * static_cast<int>(sizeof(Point3)));
+    }
+}
+
+// Vertex count and vertices. Runs of finite vertices go out straight from the host's array; the host's
+// array itself is never changed.
+void WriteVertices(ChunkFile& chunkFile, const Mesh& mesh) {
+    WriteInt(chunkFile, mesh.numVerts);
+    int runStart = 0;
+    for (int i = 0; i < mesh.numVerts; ++i) {
+        if (IsFinite(mesh.verts[i]))
+            continue;
+        WritePoints(chunkFile, mesh.verts + runStart, i - runStart);
+        const Point3 cleaned = Finite(mesh.verts[i]);
+        chunkFile.Write(&cleaned, sizeof cleaned);
+        runStart = i + 1;
+    }
+    WritePoints(chunkFile, mesh.verts + runStart, mesh.numVerts - runStart);
+}
+
+// Face count, then per face its three vertex indices and its flags word.
+void WriteFaces(ChunkFile& chunkFile, const Mesh& mesh) {
+    WriteInt(chunkFile, mesh.numFaces);
+    WriteBuffer buffer(chunkFile);
+    for (int i = 0; i < mesh.numFaces; ++i) {
+        const Face& face = mesh.faces[i];
+        const uint32_t record[4] = {face.v[0], face.v[1], face.v[2], face.flags};
+        buffer.Put(record, sizeof record);
+    }
+}
+
+void PutCorner(WriteBuffer& buffer, const Point3& corner) {
+    const float uvw[3] = {corner.x, corner.y, corner.z};
+    buffer.Put(uvw, sizeof uvw);
+}
+
+// Texture corners from map channel 1.
+void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
+    const UVVert* mapVerts = mesh.mapVerts(1);
+    const TVFace* mapFaces = mesh.mapFaces(1);
+    const int mapVertCount = mesh.getNumMapVerts(1);
+    WriteInt(chunkFile, mesh.numFaces);
+    WriteBuffer buffer(chunkFile);
+    for (int i = 0; i < mesh.numFaces; ++i)
+        for (int corner = 0; corner < 3; ++corner)
+            PutCorner(buffer, FinitePoint(mapVerts, mapVertCount, mapFaces[i].t[corner]));
+}
+
+// Adds 1 to the coordinate of every corner that lies more than half a turn below the largest one, so
+// that a face across the seam does not span the whole texture.
+void CorrectSeam(Point3 corners[3], int axis) {
+    float largest = corners[0][axis];
+    for (int k = 1; k < 3; ++k)
+        if (corners[k][axis] > largest)
+            largest = corners[k][axis];
+    const float limit = largest - 0.5f;
+    for (int k = 0; k < 3; ++k)
+        if (corners[k][axis] < limit)
+            corners[k][axis] += 1.0f;
+}
+
+// Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box
+// of the vertices that the faces use.
+void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
+    if (mesh.numFaces < 1) {
+        WriteInt(chunkFile, 0);
+        return;
+    }
+    Box3 box(FinitePoint(mesh.verts, mesh.numVerts, mesh.faces[0].v[0]),
+             FinitePoint(mesh.verts, mesh.numVerts, mesh.faces[0].v[0]));
+    for (int i = 0; i < mesh.numFaces; ++i)
+        for (int corner = 0; corner < 3; ++corner)
+            box += FinitePoint(mesh.verts, mesh.numVerts, mesh.faces[i].v[corner]);
+    const Point3 centre((box.pmin.x + box.pmax.x) * 0.5f, (box.pmin.y + box.pmax.y) * 0.5f,
+                        (box.pmin.z + box.pmax.z) * 0.5f);
+
+    std::vector<Point3> uv(static_cast<size_t>(mesh.numVerts));
+    for (int i = 0; i < mesh.numVerts; ++i)
+        uv[i] = SphericalUV(Finite(mesh.verts[i]) - centre);
+    const Point3 outside = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
+
+    WriteInt(chunkFile, mesh.numFaces);
+    WriteBuffer buffer(chunkFile);
+    for (int i = 0; i < mesh.numFaces; ++i) {
+        Point3 corners[3];
+        for (int k = 0; k < 3; ++k) {
+            const DWORD index = mesh.faces[i].v[k];
+            corners[k] = index < static_cast<DWORD>(mesh.numVerts) ? uv[index] : outside;
+        }
+        CorrectSeam(corners, 0);
+        CorrectSeam(corners, 1);
+        for (const Point3& corner : corners)
+            PutCorner(buffer, corner);
+    }
+}
+
+void WriteMesh(ChunkFile& chunkFile, const Mesh& mesh) {
+    WriteVertices(chunkFile, mesh);
+    WriteFaces(chunkFile, mesh);
+    if (mesh.mapSupport(1))
+        WriteMappedCorners(chunkFile, mesh);
+    else
+        WriteSphericalCorners(chunkFile, mesh);
+}
+
+Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& needDelete) {
+    needDelete = FALSE;
+    if (!evaluated || evaluated->SuperClassID() != GEOMOBJECT_CLASS_ID)
+        return nullptr;
+    return static_cast<GeomObject*>(evaluated)->GetRenderMesh(t, node, view, needDelete);
+}
+
+} // namespace
+
+void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
+    for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
+        if (entry->kind >= ENTRY_GEOMETRY_MIN)
+            WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene);
+        else if (entry->kind == ENTRY_LIGHT)
+            WriteLightNode(record, entry->node, chunkFile);
+        else if (entry->kind == ENTRY_CAMERA)
+            WriteCameraNode(record, entry->node, chunkFile);
+        else if (entry->kind == ENTRY_NULL)
+            WriteNullNode(record, entry->node, chunkFile);
+    }
+}
+
+void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                   int wholeScene) {
+    const TimeValue t = record.hostInterface->GetTime();
+    Object* evaluated = node->EvalWorldState(t, TRUE).obj;
+    NodePlacement placement = PlaceNode(record, node, wholeScene);
+    if (IsInstanceMaster(record, node)) {
+        const INT_PTR holder = HolderIndex(record, node);
+        CStr holderName("_");
+        holderName += node->GetName();
+        chunkFile.BeginChunk(CHUNK_NULL, static_cast<uint64_t>(holder), holderName);
+        WritePlacement(chunkFile, placement);
+        chunkFile.EndChunk();
+        placement = {Matrix3(), static_cast<UINT_PTR>(holder)};
+    }
+
+    chunkFile.BeginChunk(CHUNK_MESH, KeyOf(node), node->GetName());
+    WritePlacement(chunkFile, placement);
+    WriteSlots(chunkFile, slots);
+    NullView view;
+    BOOL needDelete = FALSE;
+    Mesh* mesh = RenderMesh(evaluated, t, node, view, needDelete);
+    if (mesh) {
+        WriteMesh(chunkFile, *mesh);
+        if (needDelete)
+            delete mesh;
+    } else {
+        const int noMesh[3] = {0, 0, 0};
+        chunkFile.Write(noMesh, sizeof noMesh);
+    }
+    chunkFile.EndChunk();
+}
+
+INT_PTR HolderIndex(UtilityRecord& record, INode* node) {
+    for (const HolderCell* cell = record.holderMap; cell; cell = cell->next)
+        if (cell->node == node)
+            return cell->index;
+    ++record.holderCounter;
+    if (HolderCell* cell = new (std::nothrow) HolderCell{node, record.holderCounter, record.holderMap})
+        record.holderMap = cell;
+    return record.holderCounter;
+}
+
+UINT_PTR NodeReference(UtilityRecord& record, INode* node) {
+    if (!node)
+        return 0;
+    for (const HolderCell* cell = record.holderMap; cell; cell = cell->next)
+        if (cell->node == node)
+            return static_cast<UINT_PTR>(cell->index);
+    return KeyOf(node);
+}
+
+bool IsInstanceMaster(UtilityRecord& record, INode* node) {
+    for (const ExportEntry* entry = record.instanceList; entry; entry = entry->next)
+        if (entry->kind == KeyOf(node))
+            return true;
+    return false;
+}
+
+Point3 SphericalUV(const Point3& point) {
+    const float x = point.x, y = point.y, z = point.z;
+    const float u = static_cast<float>((atan2f(x, y) + 3.14159265359) * 0.159154943092);
+    const float v = static_cast<float>((atan2f(z, sqrtf(x * x + y * y)) + 1.5707963268) * 0.318309886184);
+    return Point3(u, v, 0.0f);
+}
+
+NodePlacement PlaceNode(UtilityRecord& record, INode* node, int keepParent) {
+    const TimeValue t = record.hostInterface->GetTime();
+    NodePlacement placement{node->GetObjTMAfterWSM(t), 0};
+    INode* parent = node->GetParentNode();
+    if (!keepParent || parent == record.rootNode)
+        parent = nullptr;
+    if (parent)
+        placement.transform = placement.transform * Inverse(parent->GetObjTMAfterWSM(t));
+    placement.parentReference = NodeReference(record, parent);
+    return placement;
+}
+
+void WriteTransform(ChunkFile& chunkFile, const Matrix3& transform) {
+    float rows[12];
+    for (int row = 0; row < 4; ++row)
+        for (int axis = 0; axis < 3; ++axis)
+            rows[row * 3 + axis] = transform[row][axis];
+    chunkFile.Write(rows, sizeof rows);
+}
+
+void WritePlacement(ChunkFile& chunkFile, const NodePlacement& placement) {
+    WriteTransform(chunkFile, placement.transform);
+    WriteReference(chunkFile, placement.parentReference);
+}
+
+void WriteReference(ChunkFile& chunkFile, UINT_PTR reference) {
+    const uint32_t low = static_cast<uint32_t>(reference);
+    chunkFile.Write(&low, 4);
+}
+
+void WriteSlots(ChunkFile& chunkFile, const SlotCell* slots) {
+    uint32_t count = 0;
+    for (const SlotCell* cell = slots; cell; cell = cell->next)
+        ++count;
+    chunkFile.Write(&count, 4);
+    for (const SlotCell* cell = slots; cell; cell = cell->next)
+        WriteReference(chunkFile, KeyOf(cell->material));
+}

@@ -1,0 +1,31 @@
+// Which scene nodes and materials an export writes: the object list of the utility record, with the
+// material slots of every geometry node, and the freeing of all export lists.
+#pragma once
+
+#include "utility/utility_record.h"
+
+// Walks the scene from its root and fills the object list: lights, cameras, transform-only nodes and
+// the wanted paintable geometry with its material slots. pickedNode is the node of "Export Object"
+// (or null); selectedOnly is 1 for "Export Selected". Frees the lists of the previous export first.
+void CollectExportObjects(UtilityRecord& record, INode* pickedNode, int selectedOnly);
+
+// Frees the object list, the instance list and the holder map, and zeroes the holder counter and the
+// geometry count. Harmless on empty lists.
+void ClearExportLists(UtilityRecord& record);
+
+// The steps of a collection.
+
+// Records one node (when it is of use) and then visits its children, depth first.
+void VisitNode(UtilityRecord& record, INode* node, int selectedOnly);
+// The node itself or its nearest ancestor that heads a group; null when there is none.
+INode* FindGroupHead(INode* node);
+// Appends an entry at the tail of the object list; the list takes the slot cells.
+void AppendEntry(UtilityRecord& record, INode* node, UINT_PTR kind, SlotCell* slots);
+// One cell per material ID slot of the material, each with its Standard material or null.
+SlotCell* BuildMaterialSlots(Mtl* material);
+// The Standard material that slot `slotIndex` of the material stands for, or null.
+Mtl* ResolveSlotMaterial(Mtl* material, int slotIndex);
+// A new Standard material with the given name, or null when the host cannot create one.
+StdMat2* CreateDefaultMaterial(const char* name);
+// Frees a list of slot cells.
+void FreeSlotCells(SlotCell* slots);

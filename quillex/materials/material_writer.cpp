@@ -1,0 +1,125 @@
+#include "materials/material_writer.h"
+
+#include "exchange/chunk_ids.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Metal shader: the painting application shades such materials differently.
+const Class_ID metalShaderClassID(METAL_SHADER_CLASS_ID, 0);
+
+enum MapState { MAP_NONE = 0, MAP_OFF = 1, MAP_ON = 2 };
+
+// The state and amount of one channel, by standard map ID; a channel that the shader lacks has
+// neither map nor amount.
+struct Channel {
+    int state;
+    float amount;
+};
+
+Channel ReadChannel(StdMat2* material, int standardMapID, TimeValue t) {
+    const int channel = material->StdIDToChannel(standardMapID);
+    if (channel < 0)
+        return {MAP_NONE, 0.0f};
+    return {material->GetMapState(channel), material->GetTexmapAmt(channel, t)};
+}
+
+void WriteInt(ChunkFile& chunkFile, int value) {
+    chunkFile.Write(&value, 4);
+}
+
+void WriteFloat(ChunkFile& chunkFile, float value) {
+    chunkFile.Write(&value, 4);
+}
+
+void WriteColor(ChunkFile& chunkFile, const Color& color) {
+    const float rgb[3] = {color.r, color.g, color.b};
+    chunkFile.Write(rgb, sizeof rgb);
+}
+
+// Fields 1-4 and 5-8: colour, amount (zeroed when the map is off), state, texture.
+void WriteColorChannel(ChunkFile& chunkFile, StdMat2* material, const Color& color, int standardMapID,
+                       TimeValue t) {
+    const Channel channel = ReadChannel(material, standardMapID, t);
+    WriteColor(chunkFile, color);
+    WriteFloat(chunkFile, channel.state == MAP_OFF ? 0.0f : channel.amount);
+    WriteInt(chunkFile, channel.state);
+    WriteTextureReference(chunkFile, material, standardMapID);
+}
+
+// Fields 12-20: state, amount, texture.
+void WriteMapChannel(ChunkFile& chunkFile, StdMat2* material, int standardMapID, TimeValue t) {
+    const Channel channel = ReadChannel(material, standardMapID, t);
+    WriteInt(chunkFile, channel.state);
+    WriteFloat(chunkFile, channel.amount);
+    WriteTextureReference(chunkFile, material, standardMapID);
+}
+
+} // namespace
+
+void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile) {
+    std::vector<StdMat2*> distinct;
+    CollectDistinctMaterials(record.objectList, distinct);
+    CollectDistinctMaterials(record.instanceList, distinct);
+    chunkFile.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
+    const unsigned int count = static_cast<unsigned int>(distinct.size());
+    chunkFile.Write(&count, 4);
+    for (StdMat2* material : distinct)
+        WriteMaterial(record, chunkFile, material);
+    chunkFile.EndChunk();
+}
+
+void CollectDistinctMaterials(const ExportEntry* entries, std::vector<StdMat2*>& distinct) {
+    for (; entries; entries = entries->next)
+        for (const SlotCell* cell = entries->slots; cell; cell = cell->next)
+            if (cell->material &&
+                std::find(distinct.begin(), distinct.end(), cell->material) == distinct.end())
+                distinct.push_back(cell->material);
+}
+
+void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* material) {
+    const TimeValue t = record.hostInterface->GetTime();
+    Shader* shader = material->GetShader();
+    chunkFile.BeginChunk(CHUNK_MATERIAL, reinterpret_cast<UINT_PTR>(material), material->GetName());
+
+    WriteColorChannel(chunkFile, material, material->GetDiffuse(t), ID_DI, t);
+    WriteColorChannel(chunkFile, material, material->GetSpecular(t), ID_SP, t);
+    WriteInt(chunkFile, shader->ClassID() == metalShaderClassID ? 1 : 0);
+    WriteFloat(chunkFile, shader->GetSpecularLevel(t));
+    WriteFloat(chunkFile, shader->GetGlossiness(t));
+    WriteMapChannel(chunkFile, material, ID_BU, t);
+    WriteMapChannel(chunkFile, material, ID_RL, t);
+    WriteMapChannel(chunkFile, material, ID_DP, t);
+
+    // Filter and opacity share their fields: the opacity amount sits between filter state and texture.
+    WriteInt(chunkFile, ReadChannel(material, ID_FI, t).state);
+    WriteFloat(chunkFile, ReadChannel(material, ID_OP, t).amount);
+    WriteTextureReference(chunkFile, material, ID_FI);
+    WriteInt(chunkFile, ReadChannel(material, ID_OP, t).state);
+    WriteTextureReference(chunkFile, material, ID_OP);
+
+    const bool selfIllumColorOn = shader->IsSelfIllumClrOn();
+    const Channel selfIllum = ReadChannel(material, ID_SI, t);
+    WriteColor(chunkFile, selfIllumColorOn ? shader->GetSelfIllumClr(t) : material->GetDiffuse(t));
+    WriteFloat(chunkFile, selfIllumColorOn ? 1.0f : material->GetSelfIllum(t));
+    WriteFloat(chunkFile, selfIllum.state == MAP_ON ? selfIllum.amount : 0.0f);
+    WriteInt(chunkFile, selfIllum.state);
+    WriteTextureReference(chunkFile, material, ID_SI);
+
+    chunkFile.EndChunk();
+}
+
+int WriteTextureReference(ChunkFile& chunkFile, StdMat2* material, int standardMapID) {
+    const int channel = material->StdIDToChannel(standardMapID);
+    Texmap* map =
+        channel >= 0 && material->GetMapState(channel) >= MAP_OFF ? material->GetSubTexmap(channel) : nullptr;
+    if (!map || map->ClassID() != Class_ID(BMTEX_CLASS_ID, 0)) {
+        chunkFile.Write("", 1);
+        return 0;
+    }
+    const char* name = static_cast<BitmapTex*>(map)->GetMapName();
+    chunkFile.Write(name, static_cast<int>(strlen(name)) + 1);
+    return 1;
+}

@@ -1,0 +1,22 @@
+// The material section of the exchange file: one CHUNK_MATERIAL per distinct Standard material that
+// the exported nodes use, inside one CHUNK_MATERIAL_LIST.
+#pragma once
+
+#include "exchange/chunk_file.h"
+#include "utility/utility_record.h"
+
+#include <vector>
+
+// Writes CHUNK_MATERIAL_LIST for the materials of the object list and of the instance list.
+void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile);
+
+// Appends to `distinct` every slot material of the entries that it does not hold yet, in first-seen
+// order; empty slots are skipped.
+void CollectDistinctMaterials(const ExportEntry* entries, std::vector<StdMat2*>& distinct);
+
+// Writes one CHUNK_MATERIAL: colours, map amounts and states, shading values and texture names.
+void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* material);
+
+// Writes the file name of the bitmap texture in the material's channel of the given standard map ID,
+// zero-terminated; 1 when a name was written, 0 when the empty string was.
+int WriteTextureReference(ChunkFile& chunkFile, StdMat2* material, int standardMapID);
