@@ -1,0 +1,19 @@
+// Reading back the return file that the painting application leaves at the exchange path, and applying
+// it to the scene.
+#pragma once
+
+#include "max.h"
+#include "utility/utility_record.h"
+
+// Reads the return file at exchangePath and applies it: new texture coordinates through a UV modifier
+// put on top of a node's modifier stack, and changes to Standard materials. A key is honoured only when
+// this exchange's export wrote it (the record's lists, which are only read): a UV chunk for a node of a
+// CHUNK_MESH or CHUNK_INSTANCE, a material chunk for a material of a CHUNK_MATERIAL. A chunk whose
+// fields do not fit in it is skipped whole. Then redraws the viewports and deletes the file, whether or
+// not anything was applied.
+void ImportReturnFile(UtilityRecord& record, const char* exchangePath);
+
+// Puts the bitmap file fileName on the map channel of material's standard map ID standardId: into the
+// bitmap texture the channel holds (its map switch untouched), otherwise into a new bitmap texture that
+// replaces the channel's map. Nothing happens when the material has no channel for the ID.
+void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName);

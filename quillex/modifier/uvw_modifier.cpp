@@ -1,0 +1,138 @@
+#include "uvw_modifier.h"
+
+#include "plugin/resource.h"
+#include "plugin/resource_strings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const ULONG bytesPerFace = 3 * sizeof(Point3);
+static_assert(sizeof(Point3) == 12, "a stored coordinate is three 32-bit floats");
+
+// Channel 1 of the mesh gets three map vertices of its own per face, taken from the stored coordinates
+// in order and repeated from the start when the mesh has more faces than the data.
+void LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
+    const int faceCount = mesh.numFaces;
+    if (mesh.numTVerts != 3 * faceCount)
+        mesh.setNumTVerts(3 * faceCount, FALSE);
+    mesh.setNumTVFaces(faceCount, FALSE, 0);
+    TVFace* mapFaces = mesh.mapFaces(1);
+    UVVert* mapVerts = mesh.mapVerts(1);
+    if (!mapFaces || !mapVerts)
+        return;
+    const int stored = 3 * data.numFaces;
+    int source = 0;
+    for (int i = 0; i < faceCount; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            const DWORD corner = DWORD(3 * i + k);
+            mapVerts[corner] = data.uvw[source];
+            mapFaces[i].t[k] = corner;
+            if (++source == stored)
+                source = 0;
+        }
+    }
+}
+
+// The rest of the open chunk, read in blocks: its length is known only once it has been read.
+std::vector<unsigned char> ReadRestOfChunk(ILoad& iload) {
+    const ULONG block = 1 << 16;
+    std::vector<unsigned char> bytes;
+    for (;;) {
+        const size_t filled = bytes.size();
+        bytes.resize(filled + block);
+        ULONG read = 0;
+        iload.Read(bytes.data() + filled, block, &read);
+        bytes.resize(filled + std::min(read, block));
+        if (read < block)
+            return bytes;
+    }
+}
+
+// A UVW_DATA_CHUNK replaces the data: the face count, then 36 bytes per face. A count that is negative
+// or does not match the chunk's length leaves the data empty; nothing is allocated before the length of
+// the chunk has confirmed the count.
+void ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
+    delete[] data.uvw;
+    data.uvw = nullptr;
+    data.numFaces = 0;
+    int faceCount = 0;
+    ULONG read = 0;
+    iload.Read(&faceCount, sizeof faceCount, &read);
+    if (read != sizeof faceCount || faceCount <= 0)
+        return;
+    const std::vector<unsigned char> bytes = ReadRestOfChunk(iload);
+    if (bytes.size() / bytesPerFace != size_t(faceCount) || bytes.size() % bytesPerFace != 0)
+        return;
+    Point3* uvw = new Point3[3 * size_t(faceCount)];
+    if (!uvw)
+        return;
+    std::memcpy(uvw, bytes.data(), bytes.size());
+    data.uvw = uvw;
+    data.numFaces = faceCount;
+}
+
+} // namespace
+
+UVWLocalModData::~UVWLocalModData() {
+    delete[] uvw;
+}
+
+LocalModData* UVWLocalModData::Clone() {
+    auto* copy = new UVWLocalModData;
+    if (!copy || !uvw)
+        return copy;
+    copy->uvw = new Point3[3 * size_t(numFaces)];
+    if (copy->uvw) {
+        std::memcpy(copy->uvw, uvw, size_t(numFaces) * bytesPerFace);
+        copy->numFaces = numFaces;
+    }
+    return copy;
+}
+
+void QuillmereExchangeUVModifier::GetClassName(CStr& s) {
+    const char* name = LoadResourceString(IDS_UVW_CLASS_NAME);
+    s = name ? name : "";
+}
+
+const char* QuillmereExchangeUVModifier::GetObjectName() {
+    return LoadResourceString(IDS_UVW_CLASS_NAME);
+}
+
+void QuillmereExchangeUVModifier::ModifyObject(TimeValue, ModContext& mc, ObjectState* os, INode*) {
+    Object* obj = os->obj;
+    if (!obj->IsSubClassOf(triObjectClassID))
+        return;
+    const auto* data = static_cast<const UVWLocalModData*>(mc.localData);
+    if (data && data->uvw && data->numFaces > 0)
+        LayCoordinates(static_cast<TriObject*>(obj)->GetMesh(), *data);
+    obj->UpdateValidity(GEOM_CHAN_NUM, FOREVER);
+    obj->PointsWereChanged();
+}
+
+IOResult QuillmereExchangeUVModifier::SaveLocalData(ISave* isave, LocalModData* ld) {
+    const auto* data = static_cast<const UVWLocalModData*>(ld);
+    if (!data || data->numFaces <= 0 || !data->uvw)
+        return IO_OK;
+    ULONG written = 0;
+    isave->BeginChunk(UVW_DATA_CHUNK);
+    isave->Write(&data->numFaces, sizeof data->numFaces, &written);
+    isave->Write(data->uvw, ULONG(data->numFaces) * bytesPerFace, &written);
+    isave->EndChunk();
+    return IO_OK;
+}
+
+IOResult QuillmereExchangeUVModifier::LoadLocalData(ILoad* iload, LocalModData** pld) {
+    auto* data = new UVWLocalModData;
+    *pld = data;
+    if (!data)
+        return IO_OK;
+    while (iload->OpenChunk() == IO_OK) {
+        if (iload->CurChunkID() == UVW_DATA_CHUNK)
+            ReadCoordinates(*iload, *data);
+        iload->CloseChunk();
+    }
+    return IO_OK;
+}

@@ -1,0 +1,46 @@
+// The UV modifier: lays texture coordinates that came back from the painting application onto map
+// channel 1 of a node's mesh, each time the host evaluates the node's modifier stack. The coordinates
+// live in the per-node local data of the modifier's context and are saved with the scene.
+#pragma once
+
+#include "max.h"
+
+constexpr Class_ID UVW_MODIFIER_CLASS_ID(0x39A65B50, 0x52304CA9);
+
+// Scene-file chunk of one local data: numFaces (4 bytes), then the uvw array (36 bytes per face).
+constexpr USHORT UVW_DATA_CHUNK = 100;
+
+// Texture coordinates for one node: three per face, entry 3*i + k being corner k of face i. Empty data
+// has numFaces 0 and uvw null; otherwise uvw holds exactly 3 * numFaces entries, owned by this object.
+class UVWLocalModData : public LocalModData {
+  public:
+    UVWLocalModData() = default;
+    ~UVWLocalModData() override;
+    UVWLocalModData(const UVWLocalModData&) = delete;
+    UVWLocalModData& operator=(const UVWLocalModData&) = delete;
+    // A deep copy; empty when this data has no array (or when the copy's array cannot be allocated).
+    LocalModData* Clone() override;
+
+    int numFaces = 0;
+    Point3* uvw = nullptr;
+};
+
+class QuillmereExchangeUVModifier : public Modifier {
+  public:
+    void DeleteThis() override { delete this; }
+    void GetClassName(CStr& s) override;
+    SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
+    Class_ID ClassID() override { return UVW_MODIFIER_CLASS_ID; }
+    int NumRefs() override { return 1; }
+    ReferenceTarget* Clone(RemapDir&) override { return new QuillmereExchangeUVModifier; }
+    const char* GetObjectName() override;
+
+    ULONG ChannelsUsed() override { return TOPO_CHANNEL | TEXMAP_CHANNEL; }
+    // Every channel from TOPO_CHANNEL (bit 0) to bit 13, and GLOBMTL_CHANNEL.
+    ULONG ChannelsChanged() override { return 0x80003FFFu; }
+    void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) override;
+    BOOL DependOnTopology(ModContext&) override { return TRUE; }
+    Class_ID InputType() override { return triObjectClassID; }
+    IOResult SaveLocalData(ISave* isave, LocalModData* ld) override;
+    IOResult LoadLocalData(ILoad* iload, LocalModData** pld) override;
+};
