@@ -49,8 +49,9 @@ class ChunkFile {
     // Writer: 1 once a write, seek or close has failed since Open.
     int Failed() const { return failed; }
 
-    // Reader: reads the next header and opens its chunk. Returns 0 and closes the file at the end chunk,
-    // at the end of the file and at a malformed header.
+    // Reader: reads the next header and opens its chunk. Returns 0 and closes the file at the end chunk
+    // (header filled in), at the end of the file and at a malformed header; returns 0 and reads nothing
+    // while 16 chunks are open.
     int ReadChunkHeader(ChunkHeader& header);
     // Reader: exactly length bytes or 0. Does not stop at the chunk's end: callers read only the fields
     // the chunk holds.
