@@ -20,3 +20,14 @@ HOSTCORE_API HelperObject* NewTargetObject();
 // Host scene files. Both return 1 on success; on failure 0 and a message for the user in error.
 HOSTCORE_API int SaveSceneFile(Interface* ip, const char* path, CStr& error);
 HOSTCORE_API int LoadSceneFile(Interface* ip, const char* path, CStr& error);
+
+#ifndef _WIN32
+// The native build shows no message boxes: each MessageBoxA call is recorded, oldest first, and
+// answered with the answer set here (IDOK until set).
+HOSTCORE_API int RecordedMessageBoxCount();
+HOSTCORE_API const char* RecordedMessageBoxText(int i);
+HOSTCORE_API const char* RecordedMessageBoxCaption(int i);
+HOSTCORE_API UINT RecordedMessageBoxType(int i);
+HOSTCORE_API void ClearRecordedMessageBoxes();
+HOSTCORE_API void SetMessageBoxAnswer(int answer);
+#endif

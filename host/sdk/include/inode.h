@@ -71,6 +71,7 @@ class HOSTCORE_API INode : public ReferenceTarget {
     void SetMtl(Mtl* mtl);
 
   private:
+    friend struct HostAccess;
     struct Data;
     Data* d;
 };

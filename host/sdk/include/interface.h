@@ -96,6 +96,11 @@ class HOSTCORE_API Interface {
     void SetAmbient(TimeValue t, const Point3& color);
     // Deletes every node and object of the scene and starts a new, empty one.
     void ResetScene();
+    // Reference targets that belong to the scene without a node (for example a plug-in's scene
+    // state object): the scene holds them and its scene file stores them.
+    void AddSceneObject(ReferenceTarget* obj);
+    int NumSceneObjects();
+    ReferenceTarget* GetSceneObject(int i);
 
     // A folder of the host's: 0 the scenes folder. With ensureExists the folder is created first.
     const char* GetDir(int which, BOOL ensureExists);

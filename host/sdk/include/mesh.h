@@ -75,6 +75,7 @@ class HOSTCORE_API Mesh : public MaxHeapOperators {
     BOOL mapSupport(int mp) const;
     void setMapSupport(int mp, BOOL support = TRUE);
     int getNumMapVerts(int mp) const;
+    int getNumMapFaces(int mp) const;
     BOOL setNumMapVerts(int mp, int ct, BOOL keep = FALSE);
     BOOL setNumMapFaces(int mp, int ct, BOOL keep = FALSE, int oldCt = 0);
     UVVert* mapVerts(int mp) const;

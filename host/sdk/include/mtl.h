@@ -48,6 +48,8 @@ class HOSTCORE_API BitmapTex : public Texmap {
     const char* GetMapName() { return mapName.data(); }
     void ActivateTexDisplay(BOOL onOff) { texDisplay = onOff; }
     BOOL TexDisplayActive() { return texDisplay; }
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
 
   private:
     CStr mapName;
@@ -62,6 +64,12 @@ class HOSTCORE_API Mtl : public MtlBase {
     virtual Mtl* GetSubMtl(int i);
     virtual void SetSubMtl(int i, Mtl* m);
     void SetNumSubMtls(int n);
+    // References are the sub-materials; the saved data is their number.
+    int NumRefs() override { return numSubs; }
+    ReferenceTarget* GetReference(int i) override;
+    void SetReference(int i, ReferenceTarget* rt) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
 
   private:
     int numSubs = 0;
@@ -124,7 +132,14 @@ class HOSTCORE_API StdMat2 : public StdMat {
     float GetTexmapAmt(int channel, TimeValue t);
     void SetTexmapAmt(int channel, float amount, TimeValue t);
     Texmap* GetSubTexmap(int channel);
+    // Puts a map on the channel (holding it) and switches the channel on; null clears it.
     void SetSubTexmap(int channel, Texmap* map);
+    // References are the maps by standard map ID, whatever the shader.
+    int NumRefs() override { return NTEXMAPS; }
+    ReferenceTarget* GetReference(int i) override;
+    void SetReference(int i, ReferenceTarget* rt) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
 
   private:
     struct Slot {

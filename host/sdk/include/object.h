@@ -90,6 +90,8 @@ class HOSTCORE_API TriObject : public GeomObject {
     ReferenceTarget* Clone(RemapDir& remap) override;
     Mesh* GetRenderMesh(TimeValue t, INode* inode, View& view, BOOL& needDelete) override;
     void PointsWereChanged() override { ++pointChanges; }
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
     int pointChanges = 0;
 };
 
@@ -139,6 +141,8 @@ class HOSTCORE_API GenLight : public LightObject {
     int EvalLightState(TimeValue t, Interval& valid, LightState* ls) override;
     Class_ID ClassID() override;
     void GetClassName(CStr& s) override { s = "Light"; }
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
     Color color = Color(1.0f, 1.0f, 1.0f);
     float intensity = 1.0f;
     float hotspot = 43.0f;
@@ -172,6 +176,8 @@ class HOSTCORE_API GenCamera : public CameraObject {
     int EvalCameraState(TimeValue t, Interval& valid, CameraState* cs) override;
     Class_ID ClassID() override;
     void GetClassName(CStr& s) override { s = "Camera"; }
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
     float fov = 0.785398f;
     BOOL targeted = FALSE;
 };
@@ -198,6 +204,7 @@ class HOSTCORE_API IDerivedObject : public Object {
     unsigned Revision() const;
 
   private:
+    friend struct HostAccess;
     struct Stack;
     Stack* stack;
 };

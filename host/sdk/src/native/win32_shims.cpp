@@ -1,0 +1,61 @@
+// The few Win32 calls that portable code makes, for the native build: message boxes are recorded
+// and answered without showing anything, files are deleted with the C library, and there are no
+// string resources.
+#include "hostapi.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+
+std::vector<RecordedBox>& Recorded() {
+    static std::vector<RecordedBox> boxes;
+    return boxes;
+}
+
+int answer = IDOK;
+
+const RecordedBox* At(int i) {
+    return i >= 0 && i < RecordedMessageBoxCount() ? &Recorded()[i] : nullptr;
+}
+} // namespace
+
+extern "C" int MessageBoxA(HWND, const char* text, const char* caption, UINT type) {
+    Recorded().push_back({text ? text : "", caption ? caption : "", type});
+    return answer;
+}
+
+extern "C" BOOL DeleteFileA(const char* path) {
+    return path && std::remove(path) == 0;
+}
+
+extern "C" int LoadStringA(HINSTANCE, UINT, char* buffer, int bufferSize) {
+    if (buffer && bufferSize > 0)
+        buffer[0] = '\0';
+    return 0;
+}
+
+int RecordedMessageBoxCount() {
+    return int(Recorded().size());
+}
+const char* RecordedMessageBoxText(int i) {
+    return At(i) ? At(i)->text.c_str() : nullptr;
+}
+const char* RecordedMessageBoxCaption(int i) {
+    return At(i) ? At(i)->caption.c_str() : nullptr;
+}
+UINT RecordedMessageBoxType(int i) {
+    return At(i) ? At(i)->type : 0;
+}
+void ClearRecordedMessageBoxes() {
+    Recorded().clear();
+}
+void SetMessageBoxAnswer(int a) {
+    answer = a;
+}

@@ -1,0 +1,51 @@
+// The host's built-in parametric objects, shared by the object factories, the class directory
+// and the scene file.
+#pragma once
+
+#include "hostapi.h"
+
+// One kind of parametric geometry: its class, name, mesh builder and default parameters.
+struct PrimitiveKind {
+    Class_ID classID;
+    const char* name;
+    void (*build)(Mesh& mesh, const float* params, bool uvw);
+    float defaults[4];
+};
+
+const PrimitiveKind* FindPrimitiveKind(Class_ID id);
+int NumPrimitiveKinds();
+const PrimitiveKind& GetPrimitiveKind(int i);
+
+// Geometry described by up to four numbers that evaluates to a triangle mesh; it generates
+// mapping coordinates unless told otherwise.
+class PrimitiveObject : public GeomObject {
+  public:
+    explicit PrimitiveObject(const PrimitiveKind& kind);
+    Class_ID ClassID() override { return kind.classID; }
+    void GetClassName(CStr& s) override { s = kind.name; }
+    const char* GetObjectName() override { return kind.name; }
+    int CanConvertToType(Class_ID classID) override;
+    Object* ConvertToType(TimeValue t, Class_ID classID) override;
+    Object* MakeShallowCopy() override;
+    ReferenceTarget* Clone(RemapDir& remap) override;
+    IOResult Save(ISave* isave) override;
+    IOResult Load(ILoad* iload) override;
+
+    const PrimitiveKind& kind;
+    float params[4];
+};
+
+// Shapes and helpers that carry nothing but their identity.
+template <class Base> class PlainObject : public Base {
+  public:
+    PlainObject(Class_ID id, const char* name) : id(id), name(name) {}
+    Class_ID ClassID() override { return id; }
+    void GetClassName(CStr& s) override { s = name; }
+    const char* GetObjectName() override { return name; }
+    Object* MakeShallowCopy() override { return new PlainObject(id, name); }
+    ReferenceTarget* Clone(RemapDir&) override { return MakeShallowCopy(); }
+
+  private:
+    Class_ID id;
+    const char* name;
+};
