@@ -1,0 +1,295 @@
+// The dialog watcher: polls the process's top-level dialogs and answers them as the script says.
+#ifdef _WIN32
+
+#include "dialog_watcher.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto POLL_PERIOD = std::chrono::milliseconds(50);
+// A dialog just answered is left alone this long: it may take a moment to close or to show the
+// dialog that the answer opened.
+constexpr auto SETTLE_TIME = std::chrono::milliseconds(400);
+// The file-name box of the open-file dialog.
+constexpr int FILE_NAME_BOX = 0x47c;
+
+std::string WindowText(HWND window) {
+    char text[2048];
+    int length = GetWindowTextA(window, text, sizeof text);
+    return std::string(text, length > 0 ? length : 0);
+}
+
+std::string ClassOf(HWND window) {
+    char name[64];
+    int length = GetClassNameA(window, name, sizeof name);
+    return std::string(name, length > 0 ? length : 0);
+}
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM lines) {
+    if (_stricmp(ClassOf(child).c_str(), "Static") == 0) {
+        std::string text = WindowText(child);
+        if (!text.empty())
+            reinterpret_cast<std::vector<std::string>*>(lines)->push_back(text);
+    }
+    return TRUE;
+}
+
+std::string DialogText(HWND dialog) {
+    std::vector<std::string> lines;
+    EnumChildWindows(dialog, CollectStaticText, reinterpret_cast<LPARAM>(&lines));
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+BOOL CALLBACK CollectDialog(HWND window, LPARAM dialogs) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && ClassOf(window) == "#32770")
+        reinterpret_cast<std::vector<HWND>*>(dialogs)->push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK FindTree(HWND child, LPARAM tree) {
+    if (ClassOf(child) != "SysTreeView32")
+        return TRUE;
+    *reinterpret_cast<HWND*>(tree) = child;
+    return FALSE;
+}
+
+// The text of the folder browser's selected tree item.
+std::string SelectedFolderName(HWND dialog) {
+    HWND tree = nullptr;
+    EnumChildWindows(dialog, FindTree, reinterpret_cast<LPARAM>(&tree));
+    if (!tree)
+        return "";
+    char text[MAX_PATH] = "";
+    TVITEMA item = {};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    if (!item.hItem || !SendMessageA(tree, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return "";
+    return text;
+}
+
+// Selects path in the folder browser. The browser fills its tree while it opens and may select its
+// root after an early request, so the request is repeated until the folder stays selected. A drive
+// root is shown under a display name of its own and is only requested.
+bool SelectFolder(HWND dialog, const std::string& path) {
+    size_t slash = path.find_last_of('\\');
+    std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    int steadyChecks = 0;
+    for (int attempt = 0; attempt < 50 && steadyChecks < 2; ++attempt) {
+        if (steadyChecks == 0)
+            SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path.c_str()));
+        Sleep(150);
+        bool selected = leaf.empty() || _stricmp(SelectedFolderName(dialog).c_str(), leaf.c_str()) == 0;
+        steadyChecks = selected ? steadyChecks + 1 : 0;
+    }
+    return steadyChecks >= 2;
+}
+
+void PostCommand(HWND dialog, int id) {
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+} // namespace
+
+DialogStep PressButton(const std::string& caption, int button, const std::string& text) {
+    DialogStep step;
+    step.caption = caption;
+    step.text = text;
+    step.button = button;
+    return step;
+}
+
+DialogStep EnterFile(const std::string& caption, const std::string& path) {
+    DialogStep step;
+    step.caption = caption;
+    step.action = DialogStep::ENTER_FILE;
+    step.path = path;
+    return step;
+}
+
+DialogStep ChooseFolder(const std::string& caption, const std::string& path) {
+    DialogStep step;
+    step.caption = caption;
+    step.action = DialogStep::CHOOSE_FOLDER;
+    step.path = path;
+    return step;
+}
+
+struct DialogWatcher::Candidate {
+    HWND window;
+    std::string caption;
+    std::string text;
+};
+
+DialogWatcher::DialogWatcher(std::vector<DialogStep> steps, std::chrono::milliseconds timeLimit)
+    : script(std::move(steps)), limit(timeLimit), lastProgress(Clock::now()) {
+    thread = std::thread([this] { Run(); });
+}
+
+DialogWatcher::~DialogWatcher() {
+    if (thread.joinable())
+        Finish();
+}
+
+std::string DialogWatcher::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    changed.notify_all();
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string report;
+    for (const std::string& failure : failures)
+        report += failure + "\n";
+    if (failures.empty() && nextStep < script.size())
+        report += "expected dialog \"" + script[nextStep].caption + "\" was never shown\n";
+    return report;
+}
+
+bool DialogWatcher::WaitForSteps() {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [this] { return nextStep >= script.size() || !failures.empty() || stopping; });
+    return nextStep >= script.size() && failures.empty();
+}
+
+std::vector<SeenDialog> DialogWatcher::Seen() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return seen;
+}
+
+void DialogWatcher::Fail(const std::string& message) {
+    failures.push_back(message);
+    changed.notify_all();
+}
+
+void DialogWatcher::Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+        lock.unlock();
+        Clock::time_point now = Clock::now();
+        Poll(now);
+        lock.lock();
+        changed.wait_for(lock, POLL_PERIOD, [this] { return stopping; });
+    }
+}
+
+void DialogWatcher::Poll(Clock::time_point now) {
+    std::vector<HWND> windows;
+    EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
+    std::vector<Candidate> dialogs;
+    for (HWND window : windows)
+        dialogs.push_back({window, WindowText(window), DialogText(window)});
+
+    // Decided under the lock, done after it: answering sends messages to the dialog's thread, which
+    // may be the thread that reads the results.
+    std::vector<std::pair<HWND, DialogStep>> answers;
+    std::vector<HWND> cancels;
+    bool endProcess = false;
+    std::string stuckCaption;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto* table : {&waitingSince, &handledAt}) {
+            for (auto it = table->begin(); it != table->end();)
+                it = std::find(windows.begin(), windows.end(), it->first) == windows.end() ? table->erase(it)
+                                                                                           : ++it;
+        }
+        const DialogStep* step = nextStep < script.size() && failures.empty() ? &script[nextStep] : nullptr;
+        std::vector<HWND> matching;
+        for (const Candidate& dialog : dialogs) {
+            auto handled = handledAt.find(dialog.window);
+            bool settling = handled != handledAt.end() && now - handled->second < SETTLE_TIME;
+            if (settling || !IsWindowEnabled(dialog.window))
+                continue; // our last answer is taking effect, or it waits for a dialog of its own
+            if (step && dialog.caption == step->caption &&
+                dialog.text.find(step->text) != std::string::npos) {
+                matching.push_back(dialog.window);
+                if (std::find(steady.begin(), steady.end(), dialog.window) != steady.end() &&
+                    CanAnswer(dialog, *step)) {
+                    HWND owner = GetWindow(dialog.window, GW_OWNER);
+                    seen.push_back({dialog.caption, dialog.text, owner && !IsWindowEnabled(owner)});
+                    answers.emplace_back(dialog.window, *step);
+                    handledAt[dialog.window] = now;
+                    waitingSince.erase(dialog.window);
+                    ++nextStep;
+                    lastProgress = now;
+                    changed.notify_all();
+                    step = nullptr; // one answer per poll
+                    matching.clear();
+                }
+                continue;
+            }
+            auto since = waitingSince.emplace(dialog.window, now).first->second;
+            if (now - since < limit)
+                continue;
+            if (cancelAttempts[dialog.window]++ == 0) {
+                Fail("dialog \"" + dialog.caption + "\" was not answered within " +
+                     std::to_string(limit.count()) + " ms; it showed: " + dialog.text);
+                cancels.push_back(dialog.window);
+                handledAt[dialog.window] = now;
+                waitingSince[dialog.window] = now;
+            } else {
+                endProcess = true;
+                stuckCaption = dialog.caption;
+            }
+        }
+        steady = matching;
+        if (step && now - lastProgress > limit) {
+            Fail("expected dialog \"" + step->caption + "\"" +
+                 (step->text.empty() ? "" : " showing \"" + step->text + "\"") + " did not appear within " +
+                 std::to_string(limit.count()) + " ms");
+        }
+    }
+
+    for (const auto& [window, step] : answers)
+        Answer(window, step);
+    for (HWND window : cancels)
+        PostCommand(window, IDCANCEL);
+    if (endProcess) {
+        fprintf(stderr, "dialog watcher: dialog \"%s\" cannot be closed; ending the process\n",
+                stuckCaption.c_str());
+        fflush(stderr);
+        ExitProcess(3);
+    }
+}
+
+bool DialogWatcher::CanAnswer(const Candidate& dialog, const DialogStep& step) {
+    int control = step.action == DialogStep::PRESS_BUTTON ? step.button
+                  : step.action == DialogStep::ENTER_FILE ? FILE_NAME_BOX
+                                                          : IDOK;
+    if (GetDlgItem(dialog.window, control))
+        return true;
+    Fail("dialog \"" + dialog.caption + "\" has no control " + std::to_string(control) + " to answer with");
+    return false;
+}
+
+void DialogWatcher::Answer(HWND dialog, const DialogStep& step) {
+    if (step.action == DialogStep::ENTER_FILE) {
+        SendMessageA(GetDlgItem(dialog, FILE_NAME_BOX), WM_SETTEXT, 0,
+                     reinterpret_cast<LPARAM>(step.path.c_str()));
+    } else if (step.action == DialogStep::CHOOSE_FOLDER && !SelectFolder(dialog, step.path)) {
+        std::lock_guard<std::mutex> lock(mutex);
+        Fail("the folder browser did not select \"" + step.path + "\"");
+        PostCommand(dialog, IDCANCEL);
+        return;
+    }
+    PostCommand(dialog, step.action == DialogStep::PRESS_BUTTON ? step.button : IDOK);
+}
+
+#endif

@@ -1,0 +1,90 @@
+// Answers the modal dialogs of a run from a watcher thread, as a user would: each expected dialog is
+// found by its caption (and, where captions repeat, by a piece of its text), what it shows is
+// recorded, and it is answered by pressing a button, typing a file into the open-file dialog or
+// choosing a folder in the folder browser. Used by tests and by qhost's scripted runs.
+//
+// The steps are answered in order. A step whose dialog does not appear within the time limit, or a
+// dialog that nobody answers within it, fails the run: Finish() says which. An unanswered dialog is
+// then cancelled; one that cannot be cancelled ends the process with the message on stderr, so that
+// a run never hangs in a modal loop.
+#pragma once
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// One expected dialog and its answer.
+struct DialogStep {
+    enum Action { PRESS_BUTTON, ENTER_FILE, CHOOSE_FOLDER };
+    std::string caption; // the dialog's exact caption
+    std::string text;    // when not empty: text the dialog must show, to tell dialogs of one caption apart
+    Action action = PRESS_BUTTON;
+    int button = IDOK; // PRESS_BUTTON: the control ID to press
+    std::string path;  // ENTER_FILE: the file; CHOOSE_FOLDER: the folder
+};
+
+DialogStep PressButton(const std::string& caption, int button, const std::string& text = "");
+DialogStep EnterFile(const std::string& caption, const std::string& path);
+DialogStep ChooseFolder(const std::string& caption, const std::string& path);
+
+// What an answered dialog showed.
+struct SeenDialog {
+    std::string caption;
+    std::string text;           // its static texts, one per line, in window order
+    bool ownerDisabled = false; // its owner window was disabled while it was open
+};
+
+class DialogWatcher {
+  public:
+    // Starts watching at once. limit: how long a step may take to appear and a dialog may stay
+    // unanswered.
+    explicit DialogWatcher(std::vector<DialogStep> script,
+                           std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // Stops watching if Finish has not.
+    ~DialogWatcher();
+    DialogWatcher(const DialogWatcher&) = delete;
+    DialogWatcher& operator=(const DialogWatcher&) = delete;
+
+    // Stops watching. Empty when every step was answered and no dialog was left waiting; otherwise
+    // what went wrong, one failure per line.
+    std::string Finish();
+    // Waits until every step was answered (or failed) or the limit has passed; true when all were.
+    bool WaitForSteps();
+    // The dialogs answered so far, in order.
+    std::vector<SeenDialog> Seen();
+
+  private:
+    struct Candidate;
+    void Run();
+    void Poll(std::chrono::steady_clock::time_point now);
+    bool CanAnswer(const Candidate& dialog, const DialogStep& step);
+    void Answer(HWND dialog, const DialogStep& step);
+    void Fail(const std::string& message);
+
+    std::vector<DialogStep> script;
+    std::chrono::milliseconds limit;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    size_t nextStep = 0;
+    std::vector<SeenDialog> seen;
+    std::vector<std::string> failures;
+    std::chrono::steady_clock::time_point lastProgress;
+    // Dialogs seen in the previous poll that matched the current step (a dialog is answered only
+    // once it has stayed for two polls), when each dialog was first seen unanswered, and when a
+    // dialog was last answered or cancelled.
+    std::vector<HWND> steady;
+    std::map<HWND, std::chrono::steady_clock::time_point> waitingSince;
+    std::map<HWND, std::chrono::steady_clock::time_point> handledAt;
+    std::map<HWND, int> cancelAttempts;
+    std::thread thread;
+};
+
+#endif
