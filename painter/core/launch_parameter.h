@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The one parameter the plug-in starts the painter with:
+//   "PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH"
+// between double quotes, XXXXXXXX the low 32 bits of the window that waits for message 0x8000, as 8
+// hexadecimal digits, PATH the exchange file's full path directly after them.
+
+struct LaunchParameter {
+    uint32_t window = 0;
+    std::string exchangePath;
+};
+
+// The parameter text of a whole Windows command line: what follows the program name (quoted or not)
+// and the blanks after it, without trailing blanks.
+std::string ParameterText(const char* commandLine);
+
+// Parses the parameter text, with or without its enclosing double quotes. Returns 1 on success; 0 with
+// error saying what is wrong for anything else (other token, not 8 hex digits, window 00000000, no
+// path, a stray double quote).
+int ParseLaunchParameter(const std::string& text, LaunchParameter& parameter, std::string& error);

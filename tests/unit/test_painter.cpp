@@ -1,0 +1,769 @@
+#include "painter/core/atlas_texture.h"
+#include "painter/core/exchange_scene.h"
+#include "painter/core/launch_parameter.h"
+#include "painter/core/paint_job.h"
+#include "painter/core/painter_options.h"
+#include "painter/core/return_file.h"
+#include "painter/core/uv_atlas.h"
+
+#include "quillex/exchange/chunk_file.h"
+#include "quillex/exchange/chunk_ids.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// ---------------------------------------------------------------------------------------------------
+// Exchange files written chunk by chunk, as the export lays them down.
+// ---------------------------------------------------------------------------------------------------
+
+struct TestMesh {
+    uint64_t key;
+    std::string name;
+    std::vector<float> vertices;
+    std::vector<uint32_t> faces; // a, b, c per face
+};
+
+template <class T> void Put(ChunkFile& file, const T& value) {
+    file.Write(&value, sizeof value);
+}
+
+void PutCount(ChunkFile& file, size_t count) {
+    Put(file, static_cast<int32_t>(count));
+}
+
+void WriteMesh(ChunkFile& file, const TestMesh& mesh, uint32_t materialSlot) {
+    const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    file.BeginChunk(CHUNK_MESH, mesh.key, mesh.name.c_str());
+    Put(file, identity);
+    Put(file, uint32_t{0}); // parent
+    Put(file, uint32_t{1}); // slot count
+    Put(file, materialSlot);
+    PutCount(file, mesh.vertices.size() / 3);
+    for (float coordinate : mesh.vertices)
+        Put(file, coordinate);
+    const size_t faces = mesh.faces.size() / 3;
+    PutCount(file, faces);
+    for (size_t i = 0; i < faces; ++i) {
+        for (int k = 0; k < 3; ++k)
+            Put(file, mesh.faces[3 * i + k]);
+        Put(file, uint32_t{0x00010007}); // edges visible, material ID 1
+    }
+    PutCount(file, faces);
+    for (size_t i = 0; i < 9 * faces; ++i)
+        Put(file, 0.5f);
+    file.EndChunk();
+}
+
+void WriteMaterialList(ChunkFile& file, const std::vector<std::pair<uint64_t, std::string>>& materials) {
+    file.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
+    Put(file, static_cast<uint32_t>(materials.size()));
+    for (const auto& [key, name] : materials) {
+        file.BeginChunk(CHUNK_MATERIAL, key, name.c_str());
+        Put(file, 0.25f); // the first field; a reader that wants no more skips the rest
+        file.EndChunk();
+    }
+    file.EndChunk();
+}
+
+void WriteNode(ChunkFile& file, uint32_t id, uint64_t key, const char* name, int payloadBytes) {
+    file.BeginChunk(id, key, name);
+    file.Write(std::vector<unsigned char>(payloadBytes, 0x11).data(), payloadBytes);
+    file.EndChunk();
+}
+
+TestMesh Box(uint64_t key, const std::string& name) {
+    return {key,
+            name,
+            {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0, -1, -1, 2, 1, -1, 2, -1, 1, 2, 1, 1, 2},
+            {0, 2, 3, 3, 1, 0, 4, 5, 7, 7, 6, 4, 0, 1, 5, 5, 4, 0,
+             1, 3, 7, 7, 5, 1, 3, 2, 6, 6, 7, 3, 2, 0, 4, 4, 6, 2}};
+}
+
+// Four faces: a sliver, one that has collapsed to a line, one that names a vertex the mesh does not
+// have, and an ordinary one.
+TestMesh Awkward(uint64_t key) {
+    return {key,
+            "Awkward",
+            {0, 0, 0, 10, 0, 0, 5, 0.01f, 0, 20, 0, 0, 3, 4, 5},
+            {0, 1, 2, 0, 1, 3, 0, 1, 9, 0, 4, 1}};
+}
+
+// Many faces of many shapes, from a fixed pseudo-random sequence.
+TestMesh Scatter(uint64_t key, int faces) {
+    TestMesh mesh{key, "Scatter", {}, {}};
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f * 8 - 4;
+    };
+    for (int i = 0; i < 3 * faces; ++i) {
+        mesh.vertices.insert(mesh.vertices.end(), {next(), next(), next()});
+        mesh.faces.push_back(static_cast<uint32_t>(i));
+    }
+    return mesh;
+}
+
+const uint64_t boxKey = 0x00007FF6A1B2C3D0ull;
+const uint64_t awkwardKey = 0x00007FF6A1B2C4E0ull;
+const uint64_t scatterKey = 0x000001D2E3F40010ull;
+const uint64_t emptyKey = 0x000001D2E3F40120ull;
+const uint64_t redKey = 0x000001D2AAAA0008ull;
+const uint64_t blueKey = 0x000001D2BBBB0008ull;
+
+// ---------------------------------------------------------------------------------------------------
+// The return file, read back chunk by chunk.
+// ---------------------------------------------------------------------------------------------------
+
+struct ReturnChunk {
+    ChunkHeader header;
+    std::string name;
+    Bytes payload;
+};
+
+// Every top-level chunk and whether the file ended with the end chunk.
+std::vector<ReturnChunk> ReadChunks(const std::string& path, bool& ended) {
+    std::vector<ReturnChunk> chunks;
+    ChunkFile file;
+    ended = false;
+    if (!file.Open(path.c_str(), 0))
+        return chunks;
+    for (;;) {
+        ChunkHeader header{};
+        if (!file.ReadChunkHeader(header)) {
+            ended = header.id == CHUNK_END;
+            return chunks;
+        }
+        ReturnChunk chunk{header, file.ReadString(), {}};
+        chunk.payload.resize((header.size & 0xFFFFFFFFu) - chunk.name.size() - 1);
+        EXPECT_TRUE(file.Read(chunk.payload.data(), static_cast<int>(chunk.payload.size())));
+        file.EndChunk();
+        chunks.push_back(chunk);
+    }
+}
+
+// Reads payload fields in order and fails the test at any read past the end.
+class Fields {
+  public:
+    explicit Fields(const Bytes& bytes) : bytes(bytes) {}
+    template <class T> T Next() {
+        T value{};
+        EXPECT_LE(offset + sizeof value, bytes.size());
+        if (offset + sizeof value <= bytes.size())
+            memcpy(&value, &bytes[offset], sizeof value);
+        offset += sizeof value;
+        return value;
+    }
+    std::string NextString() {
+        const auto end = std::find(bytes.begin() + std::min(offset, bytes.size()), bytes.end(), 0);
+        EXPECT_NE(end, bytes.end()) << "unterminated string at " << offset;
+        std::string text(bytes.begin() + std::min(offset, bytes.size()), end);
+        offset += text.size() + 1;
+        return text;
+    }
+    bool AtEnd() const { return offset == bytes.size(); }
+
+  private:
+    const Bytes& bytes;
+    size_t offset = 0;
+};
+
+struct Triangle {
+    double u[3], v[3];
+};
+
+std::vector<Triangle> Triangles(const ReturnChunk& chunk) {
+    Fields fields(chunk.payload);
+    const int32_t faces = fields.Next<int32_t>();
+    std::vector<Triangle> triangles(std::max(faces, 0));
+    for (Triangle& t : triangles)
+        for (int k = 0; k < 3; ++k) {
+            t.u[k] = fields.Next<float>();
+            t.v[k] = fields.Next<float>();
+            EXPECT_EQ(fields.Next<float>(), 0.0f) << "w";
+        }
+    EXPECT_TRUE(fields.AtEnd());
+    return triangles;
+}
+
+// Twice the signed area; positive for counter-clockwise corners.
+double Area2(const Triangle& t) {
+    return (t.u[1] - t.u[0]) * (t.v[2] - t.v[0]) - (t.v[1] - t.v[0]) * (t.u[2] - t.u[0]);
+}
+
+// True when the two triangles share an area, not just points of their edges: no edge of either is a
+// separating axis.
+bool Overlap(const Triangle& a, const Triangle& b) {
+    for (const Triangle* t : {&a, &b})
+        for (int k = 0; k < 3; ++k) {
+            const double nu = t->v[(k + 1) % 3] - t->v[k], nv = t->u[k] - t->u[(k + 1) % 3];
+            double minA = INFINITY, maxA = -INFINITY, minB = INFINITY, maxB = -INFINITY;
+            for (int i = 0; i < 3; ++i) {
+                minA = std::min(minA, a.u[i] * nu + a.v[i] * nv);
+                maxA = std::max(maxA, a.u[i] * nu + a.v[i] * nv);
+                minB = std::min(minB, b.u[i] * nu + b.v[i] * nv);
+                maxB = std::max(maxB, b.u[i] * nu + b.v[i] * nv);
+            }
+            if (maxA <= minB || maxB <= minA)
+                return false;
+        }
+    return true;
+}
+
+std::vector<double> SortedSides(double a[3][3]) {
+    std::vector<double> sides;
+    for (int k = 0; k < 3; ++k) {
+        const double* p = a[k];
+        const double* q = a[(k + 1) % 3];
+        sides.push_back(std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
+                                  (p[2] - q[2]) * (p[2] - q[2])));
+    }
+    std::sort(sides.begin(), sides.end());
+    return sides;
+}
+
+// The three sides of a face relative to its longest, 3D and UV alike.
+std::vector<double> Proportions(const TestMesh& mesh, size_t face) {
+    double p[3][3];
+    for (int k = 0; k < 3; ++k)
+        for (int axis = 0; axis < 3; ++axis)
+            p[k][axis] = mesh.vertices[3 * mesh.faces[3 * face + k] + axis];
+    std::vector<double> sides = SortedSides(p);
+    for (double& side : sides)
+        side /= sides[2];
+    return sides;
+}
+
+std::vector<double> Proportions(const Triangle& t) {
+    double p[3][3] = {{t.u[0], t.v[0], 0}, {t.u[1], t.v[1], 0}, {t.u[2], t.v[2], 0}};
+    std::vector<double> sides = SortedSides(p);
+    for (double& side : sides)
+        side /= sides[2];
+    return sides;
+}
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t BigEndian(const Bytes& bytes, size_t offset) {
+    return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
+           uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
+}
+
+class PainterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir = std::filesystem::temp_directory_path() /
+              (std::string("painter_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+               "_" + std::to_string(stamp));
+        std::filesystem::create_directories(dir);
+        exchangePath = (dir / "qmexchange.bin").string();
+        returnPath = (dir / "qmexchange.bin.return").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    // The exchange file of a scene with a holder, three meshes with faces and one without, two materials,
+    // a view and an instance.
+    void WriteScene() {
+        meshes = {Box(boxKey, "Box001"), Awkward(awkwardKey), Scatter(scatterKey, 200)};
+        ChunkFile file;
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        WriteNode(file, CHUNK_ENVIRONMENT, 0, nullptr, 12);
+        WriteMaterialList(file, {{redKey, "Red"}, {blueKey, "Blue"}});
+        WriteNode(file, CHUNK_NULL, 1, "_Box001", 52);
+        WriteMesh(file, meshes[0], static_cast<uint32_t>(redKey));
+        WriteMesh(file, meshes[1], static_cast<uint32_t>(blueKey));
+        WriteMesh(file, {emptyKey, "NoRenderMesh", {}, {}}, static_cast<uint32_t>(redKey));
+        WriteMesh(file, meshes[2], static_cast<uint32_t>(redKey));
+        WriteNode(file, CHUNK_VIEW, 0, nullptr, 56);
+        WriteNode(file, CHUNK_INSTANCE, 0x00007FF6A1B2D000ull, "Box002", 64);
+        ASSERT_TRUE(file.Close());
+    }
+
+    int Paint() { return PaintExchange(exchangePath, returnPath, result, error); }
+
+    std::filesystem::path dir;
+    std::string exchangePath, returnPath;
+    std::vector<TestMesh> meshes;
+    PaintResult result;
+    std::string error;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The default work
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(PainterTest, ReturnsOneUVChunkPerMeshWithFacesAndOneMaterialChunkPerMaterial) {
+    WriteScene();
+    ASSERT_TRUE(Paint()) << error;
+    bool ended = false;
+    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
+    EXPECT_TRUE(ended);
+    std::map<uint64_t, int32_t> uvFaces;
+    std::vector<uint64_t> materialKeys;
+    for (const ReturnChunk& chunk : chunks) {
+        if (chunk.header.id == CHUNK_RETURN_UV) {
+            EXPECT_EQ(uvFaces.count(chunk.header.key), 0u) << "two UV chunks for one node";
+            int32_t faces;
+            memcpy(&faces, chunk.payload.data(), 4);
+            uvFaces[chunk.header.key] = faces;
+            EXPECT_EQ(chunk.payload.size(), 4 + 36 * static_cast<size_t>(faces));
+        } else {
+            EXPECT_EQ(chunk.header.id, static_cast<uint32_t>(CHUNK_RETURN_MATERIAL));
+            materialKeys.push_back(chunk.header.key);
+        }
+    }
+    // Every key is one the exchange file gave, with the full 64 bits; the mesh without faces is left alone.
+    EXPECT_EQ(uvFaces, (std::map<uint64_t, int32_t>{{boxKey, 12}, {awkwardKey, 4}, {scatterKey, 200}}));
+    EXPECT_EQ(materialKeys, (std::vector<uint64_t>{redKey, blueKey}));
+    EXPECT_EQ(result.meshes, 3);
+    EXPECT_EQ(result.faces, 216);
+    EXPECT_EQ(result.materials, 2);
+    EXPECT_EQ(chunks.front().name, "Box001");
+}
+
+TEST_F(PainterTest, NoTwoReturnedFacesOverlapAndEachKeepsItsShape) {
+    WriteScene();
+    ASSERT_TRUE(Paint()) << error;
+    bool ended = false;
+    std::vector<Triangle> all;
+    for (const ReturnChunk& chunk : ReadChunks(returnPath, ended)) {
+        if (chunk.header.id != CHUNK_RETURN_UV)
+            continue;
+        const std::vector<Triangle> triangles = Triangles(chunk);
+        const TestMesh& mesh = *std::find_if(meshes.begin(), meshes.end(),
+                                             [&](const TestMesh& m) { return m.key == chunk.header.key; });
+        for (size_t f = 0; f < triangles.size(); ++f) {
+            const Triangle& t = triangles[f];
+            EXPECT_GT(Area2(t), 0) << mesh.name << " face " << f << " is not counter-clockwise with an area";
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_TRUE(t.u[k] >= 0 && t.u[k] <= 1 && t.v[k] >= 0 && t.v[k] <= 1)
+                    << mesh.name << " " << f;
+            }
+            // The Awkward mesh's second and third faces have no shape of their own: a right triangle.
+            const bool shapeless = mesh.key == awkwardKey && (f == 1 || f == 2);
+            const std::vector<double> expected =
+                shapeless ? std::vector<double>{std::sqrt(0.5), std::sqrt(0.5), 1} : Proportions(mesh, f);
+            const std::vector<double> got = Proportions(t);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], expected[k], 2e-3) << mesh.name << " face " << f;
+        }
+        all.insert(all.end(), triangles.begin(), triangles.end());
+    }
+    ASSERT_EQ(all.size(), 216u);
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            ASSERT_FALSE(Overlap(all[i], all[j])) << "faces " << i << " and " << j << " overlap";
+}
+
+TEST(TriangleOverlap, SeparatesOnlyWhatDoesNotShareAnArea) {
+    const Triangle base{{0, 1, 0}, {0, 0, 1}};
+    const struct {
+        const char* what;
+        Triangle other;
+        bool overlap;
+    } cases[] = {
+        {"the same triangle", base, true},
+        {"shifted by a little", {{0.2, 1.2, 0.2}, {0.1, 0.1, 1.1}}, true},
+        {"inside it", {{0.1, 0.3, 0.1}, {0.1, 0.1, 0.3}}, true},
+        {"crossing it without a corner inside", {{-0.1, 0.9, 0.4}, {0.3, 0.3, -0.4}}, true},
+        {"apart", {{2, 3, 2}, {2, 2, 3}}, false},
+        {"sharing the long edge", {{1, 1, 0}, {0, 1, 1}}, false},
+        {"apart across the long edge only", {{0.6, 1, 0.6}, {0.6, 0.6, 1}}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Overlap(base, c.other), c.overlap) << c.what;
+}
+
+TEST_F(PainterTest, PaintsAPngOfTheAtlasNextToTheExchangeFileAndKeepsEarlierOnes) {
+    WriteScene();
+    ASSERT_TRUE(Paint()) << error;
+    const std::string first = (dir / "qmpaint_texture_1.png").string();
+    EXPECT_EQ(result.texturePath, first);
+    // 216 faces need a grid of 15 x 15 cells, at least 32 pixels each: 480, so 512.
+    EXPECT_EQ(result.textureSize, 512);
+    const Bytes png = FileBytes(first);
+    ASSERT_GE(png.size(), 33u);
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
+    EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
+    EXPECT_EQ(BigEndian(png, 16), 512u);
+    EXPECT_EQ(BigEndian(png, 20), 512u);
+
+    PaintResult second;
+    ASSERT_TRUE(PaintExchange(exchangePath, returnPath, second, error)) << error;
+    EXPECT_EQ(second.texturePath, (dir / "qmpaint_texture_2.png").string());
+    EXPECT_EQ(FileBytes(first), png);
+}
+
+TEST(AtlasTexture, SizeGrowsWithTheGridBetweenItsLimits) {
+    const struct {
+        int columns, size;
+    } cases[] = {{1, 256}, {8, 256}, {9, 512}, {16, 512}, {17, 1024}, {128, 4096}, {500, 4096}};
+    for (const auto& c : cases) {
+        SceneAtlas atlas;
+        atlas.columns = c.columns;
+        EXPECT_EQ(AtlasTextureSize(atlas), c.size) << c.columns;
+    }
+}
+
+TEST_F(PainterTest, MaterialChunkCarriesTheTextureOnTheDiffuseMapInTheExactLayout) {
+    WriteScene();
+    ASSERT_TRUE(Paint()) << error;
+    bool ended = false;
+    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
+    const auto material = std::find_if(chunks.begin(), chunks.end(), [](const ReturnChunk& c) {
+        return c.header.id == CHUNK_RETURN_MATERIAL;
+    });
+    ASSERT_NE(material, chunks.end());
+    EXPECT_EQ(material->name, "Red");
+    EXPECT_EQ(material->payload.size(), 116 + 8 + result.texturePath.size());
+    Fields f(material->payload);
+    const float black[3] = {0, 0, 0};
+    auto colour = [&](const char* what) {
+        float rgb[3] = {f.Next<float>(), f.Next<float>(), f.Next<float>()};
+        EXPECT_EQ(memcmp(rgb, black, sizeof rgb), 0) << what;
+    };
+    EXPECT_EQ(f.Next<uint32_t>(), 0x4u | 0x8u) << "change mask: diffuse file and diffuse switch";
+    colour("diffuse colour");
+    EXPECT_EQ(f.Next<float>(), 0.0f) << "diffuse amount";
+    EXPECT_EQ(f.Next<int32_t>(), 1) << "diffuse switch";
+    EXPECT_EQ(f.NextString(), result.texturePath) << "diffuse file";
+    colour("specular colour");
+    EXPECT_EQ(f.Next<float>(), 0.0f) << "specular amount";
+    EXPECT_EQ(f.Next<int32_t>(), 0) << "specular switch";
+    EXPECT_EQ(f.NextString(), "") << "specular file";
+    EXPECT_EQ(f.Next<int32_t>(), 0) << "metal shading";
+    EXPECT_EQ(f.Next<float>(), 0.0f) << "specular level";
+    EXPECT_EQ(f.Next<float>(), 0.0f) << "glossiness";
+    for (const char* block : {"bump", "reflection", "displacement", "filter colour"}) {
+        EXPECT_EQ(f.Next<int32_t>(), 0) << block << " switch";
+        EXPECT_EQ(f.Next<float>(), 0.0f) << block << " amount";
+        EXPECT_EQ(f.NextString(), "") << block << " file";
+    }
+    EXPECT_EQ(f.Next<int32_t>(), 0) << "opacity switch";
+    EXPECT_EQ(f.NextString(), "") << "opacity file";
+    colour("self-illumination colour");
+    EXPECT_EQ(f.Next<float>(), 0.0f) << "self-illumination amount";
+    EXPECT_EQ(f.Next<float>(), 0.0f) << "self-illumination map amount";
+    EXPECT_EQ(f.Next<int32_t>(), 0) << "self-illumination switch";
+    EXPECT_EQ(f.NextString(), "") << "self-illumination file";
+    EXPECT_TRUE(f.AtEnd());
+}
+
+TEST_F(PainterTest, EveryMaterialFieldLandsInItsPlace) {
+    // Distinct values in every field show a swapped pair that neutral values would hide.
+    ReturnMaterial m;
+    m.changeMask = 0xA5A5A5A5;
+    m.diffuseColour[0] = 1, m.diffuseColour[1] = 2, m.diffuseColour[2] = 3;
+    m.diffuseAmount = 4, m.diffuseSwitch = 5, m.diffuseFile = "d.png";
+    m.specularColour[0] = 6, m.specularColour[1] = 7, m.specularColour[2] = 8;
+    m.specularAmount = 9, m.specularSwitch = 10, m.specularFile = "s.png";
+    m.metalShading = 11, m.specularLevel = 12, m.glossiness = 13;
+    m.bumpSwitch = 14, m.bumpAmount = 15, m.bumpFile = "b.png";
+    m.reflectionSwitch = 16, m.reflectionAmount = 17, m.reflectionFile = "r.png";
+    m.displacementSwitch = 18, m.displacementAmount = 19, m.displacementFile = "x.png";
+    m.filterSwitch = 20, m.filterAmount = 21, m.filterFile = "f.png";
+    m.opacitySwitch = 22, m.opacityFile = "o.png";
+    m.selfIllumColour[0] = 23, m.selfIllumColour[1] = 24, m.selfIllumColour[2] = 25;
+    m.selfIllumAmount = 26, m.selfIllumMapAmount = 27, m.selfIllumSwitch = 28, m.selfIllumFile = "i.png";
+    {
+        ChunkFile file;
+        ASSERT_TRUE(file.Open(returnPath.c_str(), 1));
+        ASSERT_TRUE(WriteReturnMaterial(file, redKey, "Red", m));
+        ASSERT_TRUE(file.Close());
+    }
+    bool ended = false;
+    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_TRUE(ended);
+    Fields f(chunks[0].payload);
+    EXPECT_EQ(f.Next<uint32_t>(), 0xA5A5A5A5u);
+    for (float expected : {1.f, 2.f, 3.f, 4.f})
+        EXPECT_EQ(f.Next<float>(), expected);
+    EXPECT_EQ(f.Next<int32_t>(), 5);
+    EXPECT_EQ(f.NextString(), "d.png");
+    for (float expected : {6.f, 7.f, 8.f, 9.f})
+        EXPECT_EQ(f.Next<float>(), expected);
+    EXPECT_EQ(f.Next<int32_t>(), 10);
+    EXPECT_EQ(f.NextString(), "s.png");
+    EXPECT_EQ(f.Next<int32_t>(), 11);
+    EXPECT_EQ(f.Next<float>(), 12.f);
+    EXPECT_EQ(f.Next<float>(), 13.f);
+    const struct {
+        int32_t switchValue;
+        float amount;
+        const char* file;
+    } blocks[] = {{14, 15, "b.png"}, {16, 17, "r.png"}, {18, 19, "x.png"}, {20, 21, "f.png"}};
+    for (const auto& block : blocks) {
+        EXPECT_EQ(f.Next<int32_t>(), block.switchValue);
+        EXPECT_EQ(f.Next<float>(), block.amount);
+        EXPECT_EQ(f.NextString(), block.file);
+    }
+    EXPECT_EQ(f.Next<int32_t>(), 22);
+    EXPECT_EQ(f.NextString(), "o.png");
+    for (float expected : {23.f, 24.f, 25.f, 26.f, 27.f})
+        EXPECT_EQ(f.Next<float>(), expected);
+    EXPECT_EQ(f.Next<int32_t>(), 28);
+    EXPECT_EQ(f.NextString(), "i.png");
+    EXPECT_TRUE(f.AtEnd());
+}
+
+TEST_F(PainterTest, NamesThatAReaderCannotTakeInOnePieceAreKeptOutOfTheReturnFile) {
+    ReturnMaterial m;
+    m.bumpFile = std::string(255, 'b');
+    const std::string longName(300, 'n');
+    {
+        ChunkFile file;
+        ASSERT_TRUE(file.Open(returnPath.c_str(), 1));
+        EXPECT_FALSE(WriteReturnMaterial(file, redKey, "Red", m)) << "a file name of 255 characters";
+        m.bumpFile = std::string(254, 'b');
+        EXPECT_TRUE(WriteReturnMaterial(file, redKey, longName, m));
+        EXPECT_TRUE(WriteReturnUV(file, boxKey, longName, {0, 0, 0, 1, 0, 0, 0, 1, 0}));
+        ASSERT_TRUE(file.Close());
+    }
+    bool ended = false;
+    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
+    ASSERT_EQ(chunks.size(), 2u) << "the refused material left nothing behind";
+    EXPECT_TRUE(ended);
+    for (const ReturnChunk& chunk : chunks)
+        EXPECT_EQ(chunk.name, std::string(254, 'n'));
+    EXPECT_EQ(chunks[0].payload.size(), 116 + 8 + 254u);
+    EXPECT_EQ(Triangles(chunks[1]).size(), 1u);
+}
+
+TEST_F(PainterTest, ReadsLongNodeNamesWhole) {
+    TestMesh mesh = Box(boxKey, std::string(300, 'L'));
+    {
+        ChunkFile file;
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        WriteMesh(file, mesh, 0);
+        ASSERT_TRUE(file.Close());
+    }
+    ExchangeScene scene;
+    ASSERT_TRUE(ReadExchangeScene(exchangePath.c_str(), scene, error)) << error;
+    ASSERT_EQ(scene.meshes.size(), 1u);
+    EXPECT_EQ(scene.meshes[0].name, mesh.name);
+    EXPECT_EQ(scene.meshes[0].VertexCount(), 8);
+    ASSERT_EQ(scene.meshes[0].faces.size(), 12u);
+    EXPECT_EQ(scene.meshes[0].faces[11].c, 2u);
+}
+
+TEST_F(PainterTest, WithoutMaterialsOnlyCoordinatesComeBackAndNoTextureIsPainted) {
+    {
+        ChunkFile file;
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        WriteMaterialList(file, {});
+        WriteMesh(file, Box(boxKey, "Box001"), 0);
+        ASSERT_TRUE(file.Close());
+    }
+    ASSERT_TRUE(Paint()) << error;
+    EXPECT_EQ(result.texturePath, "");
+    EXPECT_EQ(result.meshes, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_texture_1.png"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Exchange files the painter refuses: it says why, writes no return file and paints nothing.
+// ---------------------------------------------------------------------------------------------------
+
+// Where WriteScene's chunks lie: the environment (37 bytes), the material list (header, empty name, count,
+// "Red" 32 and "Blue" 33 bytes), the holder (header, "_Box001", 52), then Box001.
+const size_t materialCountAt = 37 + 24 + 1;
+const size_t holderAt = 37 + 94;
+const size_t boxAt = holderAt + 84;
+const size_t boxVertexCountAt = boxAt + 24 + 7 + 48 + 4 + 8;
+const size_t boxFaceCountAt = boxVertexCountAt + 4 + 96;
+
+TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
+    const struct {
+        const char* what;
+        Bytes (*change)(Bytes);
+        const char* message;
+    } cases[] = {
+        {"no file", [](Bytes) { return Bytes(); }, "cannot open"},
+        // The instance, the view and the end chunk take the last 201 bytes.
+        {"cut inside the last mesh", [](Bytes b) { return Bytes(b.begin(), b.end() - 301); }, "does not end"},
+        {"without the end chunk", [](Bytes b) { return Bytes(b.begin(), b.end() - 25); }, "does not end"},
+        {"a face count larger than the chunk",
+         [](Bytes b) {
+             b[boxFaceCountAt + 3] = 0x10;
+             return b;
+         },
+         "chunk 2 \"Box001\" is shorter"},
+        {"a negative vertex count",
+         [](Bytes b) {
+             b[boxVertexCountAt + 3] = 0x80;
+             return b;
+         },
+         "chunk 2 \"Box001\" is shorter"},
+        {"a material count larger than the list",
+         [](Bytes b) {
+             b[materialCountAt] = 3;
+             return b;
+         },
+         "chunk 5"},
+    };
+    WriteScene();
+    const Bytes good = FileBytes(exchangePath);
+    ASSERT_EQ(good[holderAt], CHUNK_NULL) << "the fixture's layout moved";
+    ASSERT_EQ(good[boxAt], CHUNK_MESH) << "the fixture's layout moved";
+    ASSERT_EQ(good[boxVertexCountAt], 8);
+    ASSERT_EQ(good[boxFaceCountAt], 12);
+    for (const auto& c : cases) {
+        const Bytes bad = c.change(good);
+        std::filesystem::remove(exchangePath);
+        if (!bad.empty())
+            std::ofstream(exchangePath, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bad.data()), bad.size());
+        error.clear();
+        EXPECT_FALSE(Paint()) << c.what;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(std::filesystem::exists(returnPath)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_texture_1.png")) << c.what;
+        EXPECT_EQ(FileBytes(exchangePath), bad) << c.what;
+    }
+}
+
+TEST_F(PainterTest, RefusesATexturePathThatTheReturnFileCannotCarry) {
+    dir /= std::string(240, 'd');
+    std::filesystem::create_directories(dir);
+    exchangePath = (dir / "qmexchange.bin").string();
+    returnPath = exchangePath + ".return";
+    WriteScene();
+    EXPECT_FALSE(Paint());
+    EXPECT_NE(error.find("longer than 254"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(returnPath));
+    dir = dir.parent_path();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The launch parameter and the options
+// ---------------------------------------------------------------------------------------------------
+
+TEST(LaunchParameter, AcceptsTheTokenEightHexDigitsAndAPathWithOrWithoutQuotes) {
+    const struct {
+        const char* text;
+        uint32_t window;
+        const char* path;
+    } cases[] = {
+        {"\"PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\paint\\qmexchange.bin\"", 0x1005c,
+         "C:\\paint\\qmexchange.bin"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\paint\\qmexchange.bin", 0x1005c,
+         "C:\\paint\\qmexchange.bin"},
+        {"\"PLUGIN_MESSAGE_1001377:hWnd:FFFFABCDZ:\\my files\\x y\\qmexchange.bin\"", 0xffffabcd,
+         "Z:\\my files\\x y\\qmexchange.bin"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:00000001a", 1, "a"},
+    };
+    for (const auto& c : cases) {
+        LaunchParameter parameter;
+        std::string error;
+        ASSERT_TRUE(ParseLaunchParameter(c.text, parameter, error)) << c.text << ": " << error;
+        EXPECT_EQ(parameter.window, c.window) << c.text;
+        EXPECT_EQ(parameter.exchangePath, c.path) << c.text;
+    }
+}
+
+TEST(LaunchParameter, RefusesEverythingElseSayingWhy) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", "does not start with"},
+        {"\"", "does not close"},
+        {"\"PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\x", "does not close"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\x\"", "double quote inside"},
+        {"\"PLUGIN_MESSAGE_1001377:hWnd:0001005c\"C:\\x\"", "double quote inside"},
+        {"PLUGIN_MESSAGE_1001378:hWnd:0001005cC:\\x", "does not start with"},
+        {"plugin_message_1001377:hwnd:0001005cC:\\x", "does not start with"},
+        {" PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\x", "does not start with"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:", "not 8 hexadecimal digits"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:1005c", "not 8 hexadecimal digits"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:1005cC:\\x", "not 8 hexadecimal digits"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:0x1005cC:\\x", "not 8 hexadecimal digits"},
+        {"PLUGIN_MESSAGE_1001377:hWnd: 001005cC:\\x", "not 8 hexadecimal digits"},
+        {"PLUGIN_MESSAGE_1001377:hWnd:00000000C:\\x", "00000000"},
+        {"\"PLUGIN_MESSAGE_1001377:hWnd:0001005c\"", "names no exchange file"},
+    };
+    for (const auto& c : cases) {
+        LaunchParameter parameter;
+        std::string error;
+        EXPECT_FALSE(ParseLaunchParameter(c.text, parameter, error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << ": " << error;
+    }
+}
+
+TEST(LaunchParameter, ParameterTextIsWhatFollowsTheProgramName) {
+    const struct {
+        const char* commandLine;
+        const char* text;
+    } cases[] = {
+        {"\"C:\\Program Files\\Q\\qmpaint.exe\" \"PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\a b\\c\"",
+         "\"PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\a b\\c\""},
+        {"qmpaint.exe PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\a b\\c  ",
+         "PLUGIN_MESSAGE_1001377:hWnd:0001005cC:\\a b\\c"},
+        {"qmpaint.exe\t\t\"x\"", "\"x\""},
+        {"\"C:\\Q\\qmpaint.exe\"", ""},
+        {"qmpaint.exe", ""},
+        {"\"unterminated", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParameterText(c.commandLine), c.text) << c.commandLine;
+}
+
+TEST(PainterOptions, ReadsTheEnvironmentValuesAndRefusesWhatItDoesNotKnow) {
+    const struct {
+        const char *mode, *delay, *chunks;
+        bool good;
+        PainterMode expectedMode;
+        int expectedDelay;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true, PainterMode::Paint, 0},
+        {"", "", "", true, PainterMode::Paint, 0},
+        {"paint", "0", nullptr, true, PainterMode::Paint, 0},
+        {"never", nullptr, nullptr, true, PainterMode::Never, 0},
+        {"untouched", "2500", nullptr, true, PainterMode::Untouched, 2500},
+        {"chunks", nullptr, "C:\\r.bin", true, PainterMode::Chunks, 0},
+        {"fail", "3600000", nullptr, true, PainterMode::Fail, 3600000},
+        {"chunks", nullptr, nullptr, false, PainterMode::Paint, 0},
+        {"chunks", nullptr, "", false, PainterMode::Paint, 0},
+        {"Never", nullptr, nullptr, false, PainterMode::Paint, 0},
+        {"sometimes", nullptr, nullptr, false, PainterMode::Paint, 0},
+        {nullptr, "-5", nullptr, false, PainterMode::Paint, 0},
+        {nullptr, "1.5", nullptr, false, PainterMode::Paint, 0},
+        {nullptr, "3600001", nullptr, false, PainterMode::Paint, 0},
+        {nullptr, "99999999999999999999999", nullptr, false, PainterMode::Paint, 0},
+    };
+    for (const auto& c : cases) {
+        PainterOptions options;
+        std::string error;
+        const std::string label =
+            std::string(c.mode ? c.mode : "(unset)") + " / " + (c.delay ? c.delay : "(unset)");
+        ASSERT_EQ(ReadPainterOptions(c.mode, c.delay, c.chunks, "log.txt", options, error) != 0, c.good)
+            << label;
+        if (!c.good) {
+            EXPECT_NE(error.find("QMPAINT_"), std::string::npos) << label << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(options.mode, c.expectedMode) << label;
+        EXPECT_EQ(options.delayMs, c.expectedDelay) << label;
+        EXPECT_EQ(options.logPath, "log.txt");
+    }
+}
+
+} // namespace
