@@ -1,0 +1,29 @@
+// qhost.exe, the stand-in host application: loads plug-in modules, reads, saves and reports scenes,
+// as the command line asks (command_line.h).
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <string>
+
+#include "command_line.h"
+
+namespace {
+
+std::string ExeFolder() {
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string exe(path, n < MAX_PATH ? n : 0);
+    size_t cut = exe.find_last_of("/\\");
+    return cut == std::string::npos ? std::string(".") : exe.substr(0, cut);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Reports and lists are the same bytes on every system: no CR before LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    HostSession session(GetCOREInterface(), ExeFolder());
+    std::vector<CommandOption> options = HostOptions();
+    return RunCommandLine(session, options, argc, argv);
+}

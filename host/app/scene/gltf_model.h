@@ -1,0 +1,26 @@
+// glTF 2.0 files (.gltf with their buffers, or .glb) read through tinygltf, and their meshes as
+// MeshData. Images are not decoded: only their file names are used.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <tiny_gltf.h>
+
+#include "mesh_data.h"
+
+namespace hostscene {
+
+// Reads the file into model; fails with tinygltf's first error.
+void LoadGltfModel(const std::string& path, tinygltf::Model& model);
+
+// The triangles of every primitive of mesh meshIndex as one mesh, channel 1 from TEXCOORD_0 (v turned
+// to the host's upward direction). Each distinct material of the primitives, in order of first use,
+// gets a material ID; materials[id] is its glTF material index (-1: the primitive has none).
+// Primitives of points and lines add nothing. Fails naming the mesh, primitive or accessor.
+MeshData GltfMesh(const tinygltf::Model& model, int meshIndex, std::vector<int>& materials);
+
+// The file name of image imageIndex, resolved against folder; "" for an image inside the file.
+std::string GltfImageFile(const tinygltf::Model& model, int imageIndex, const std::string& folder);
+
+} // namespace hostscene

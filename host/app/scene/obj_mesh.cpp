@@ -1,0 +1,86 @@
+// OBJ files through tinyobjloader, whose implementation is compiled here.
+#define TINYOBJLOADER_IMPLEMENTATION
+#include <tiny_obj_loader.h>
+
+#include "read_error.h"
+#include "mesh_data.h"
+
+namespace hostscene {
+
+namespace {
+
+std::string FirstLine(const std::string& text) {
+    std::string line = text.substr(0, text.find('\n'));
+    return line.empty() ? "cannot be read" : line;
+}
+
+// The index into an array of `count` elements, or a refusal naming the face.
+DWORD CheckedIndex(int index, size_t count, const std::string& place, const char* what) {
+    if (index < 0 || size_t(index) >= count)
+        Fail(place, std::string(what) + " index " + std::to_string(index + 1) + " is outside 1.." +
+                        std::to_string(count));
+    return DWORD(index);
+}
+
+} // namespace
+
+MeshData ReadObjMesh(const std::string& path) {
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = false; // split here, to know which edges are the polygon's own
+    config.vertex_color = false;
+    tinyobj::ObjReader reader;
+    if (!reader.ParseFromFile(path, config))
+        Fail("", FirstLine(reader.Error()));
+    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+
+    MeshData mesh;
+    for (size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
+        mesh.verts.emplace_back(attrib.vertices[i], attrib.vertices[i + 1], attrib.vertices[i + 2]);
+    for (size_t i = 0; i + 1 < attrib.texcoords.size(); i += 2)
+        mesh.mapVerts.emplace_back(attrib.texcoords[i], attrib.texcoords[i + 1], 0.0f);
+    // Corners without texture coordinates share one map vertex at the origin.
+    const DWORD noTexcoord = DWORD(mesh.mapVerts.size());
+    bool anyTexcoord = false, anyMissing = false;
+
+    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+        size_t first = 0;
+        for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); f++) {
+            std::string place = "shape \"" + shape.name + "\", face " + std::to_string(f + 1);
+            size_t n = shape.mesh.num_face_vertices[f];
+            if (n < 3)
+                Fail(place, "has " + std::to_string(n) + " corners");
+            int material = f < shape.mesh.material_ids.size() ? shape.mesh.material_ids[f] : -1;
+            std::vector<DWORD> v(n), t(n);
+            for (size_t k = 0; k < n; k++) {
+                const tinyobj::index_t& corner = shape.mesh.indices[first + k];
+                v[k] = CheckedIndex(corner.vertex_index, mesh.verts.size(), place, "vertex");
+                if (corner.texcoord_index < 0) {
+                    t[k] = noTexcoord;
+                    anyMissing = true;
+                } else {
+                    t[k] = CheckedIndex(corner.texcoord_index, noTexcoord, place, "texture coordinate");
+                    anyTexcoord = true;
+                }
+            }
+            first += n;
+            // A fan around the first corner; diagonals are invisible edges.
+            for (size_t k = 1; k + 1 < n; k++) {
+                MeshFace face;
+                face.v = {v[0], v[k], v[k + 1]};
+                face.matId = USHORT(material < 0 ? 0 : material);
+                face.edges = (k == 1 ? EDGE_A : 0) | EDGE_B | (k + 2 == n ? EDGE_C : 0);
+                mesh.faces.push_back(face);
+                mesh.mapFaces.push_back({t[0], t[k], t[k + 1]});
+            }
+        }
+    }
+    if (!anyTexcoord) {
+        mesh.mapVerts.clear();
+        mesh.mapFaces.clear();
+    } else if (anyMissing) {
+        mesh.mapVerts.emplace_back(0.0f, 0.0f, 0.0f);
+    }
+    return mesh;
+}
+
+} // namespace hostscene
