@@ -1,0 +1,151 @@
+// The host's main window: a viewport on the left, the command panel on the right. It owns the
+// modal dialogs of plug-ins (GetMAXHWnd) and is disabled while one is open.
+#include "host_ui_state.h"
+
+#include <commctrl.h>
+#include <ole2.h>
+
+namespace {
+
+constexpr int MAIN_WIDTH = 920;
+constexpr int MAIN_HEIGHT = 680;
+constexpr int PANEL_WIDTH = 240;
+
+HINSTANCE HostcoreInstance() {
+    HMODULE module = nullptr;
+    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCSTR>(&HostcoreInstance), &module);
+    return module;
+}
+
+LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_NCCREATE: {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        break;
+    }
+    case WM_SIZE: {
+        Interface* ip = InterfaceOfWindow(hWnd);
+        if (!ip || !ip->state->ui)
+            break;
+        HostUi& ui = *static_cast<HostUi*>(ip->state->ui);
+        int width = LOWORD(lParam), height = HIWORD(lParam);
+        int viewportWidth = width > PANEL_WIDTH ? width - PANEL_WIDTH : 0;
+        MoveWindow(ui.viewport, 0, 0, viewportWidth, height, TRUE);
+        MoveWindow(ui.panel, viewportWidth, 0, width - viewportWidth, height, TRUE);
+        return 0;
+    }
+    case WM_CLOSE:
+        // The user closes the host; the windows themselves go with the interface.
+        ShowWindow(hWnd, SW_HIDE);
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(hWnd, message, wParam, lParam);
+}
+
+void RegisterWindowClass(const char* name, WNDPROC proc, int background) {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = proc;
+    windowClass.hInstance = HostcoreInstance();
+    windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
+    windowClass.hbrBackground = GetSysColorBrush(background);
+    windowClass.lpszClassName = name;
+    RegisterClassA(&windowClass);
+}
+
+void RegisterHostClasses() {
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterWindowClass(MAIN_WINDOW_CLASS, MainWindowProc, COLOR_APPWORKSPACE);
+    RegisterWindowClass(VIEWPORT_CLASS, ViewportProc, COLOR_WINDOW);
+    RegisterWindowClass(COMMAND_PANEL_CLASS, CommandPanelProc, COLOR_BTNFACE);
+    RegisterCustButtonClass();
+}
+
+void ReleaseUi(Interface* ip) {
+    auto* ui = static_cast<HostUi*>(ip->state->ui);
+    CloseOpenUtility(ip);
+    ip->ClearPickMode();
+    if (ip->state->mainWindow == ui->main)
+        ip->state->mainWindow = nullptr;
+    ip->state->ui = nullptr;
+    DestroyWindow(ui->main);
+    if (ui->oleInitialized)
+        OleUninitialize();
+    delete ui;
+}
+
+HWND CreateChild(const char* windowClass, const char* text, DWORD style, int id, HWND parent, Interface* ip) {
+    return CreateWindowExA(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), HostcoreInstance(), ip);
+}
+
+} // namespace
+
+Interface* InterfaceOfWindow(HWND hWnd) {
+    for (HWND window = hWnd; window; window = GetParent(window)) {
+        char name[64] = "";
+        GetClassNameA(window, name, sizeof name);
+        if (lstrcmpA(name, MAIN_WINDOW_CLASS) == 0)
+            return reinterpret_cast<Interface*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    }
+    return nullptr;
+}
+
+HostUi& UiOf(Interface* ip) {
+    if (ip->state->ui)
+        return *static_cast<HostUi*>(ip->state->ui);
+    RegisterHostClasses();
+    auto* ui = new HostUi(ip);
+    // The shell's dialogs (the folder browser) need OLE on the thread that shows them.
+    HRESULT ole = OleInitialize(nullptr);
+    ui->oleInitialized = SUCCEEDED(ole);
+    ui->main =
+        CreateWindowExA(0, MAIN_WINDOW_CLASS, "qhost", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                        CW_USEDEFAULT, MAIN_WIDTH, MAIN_HEIGHT, nullptr, nullptr, HostcoreInstance(), ip);
+    ui->viewport = CreateChild(VIEWPORT_CLASS, "", WS_BORDER, 0, ui->main, ip);
+    ui->panel = CreateChild(COMMAND_PANEL_CLASS, "", WS_CLIPCHILDREN | WS_VSCROLL, 0, ui->main, ip);
+    ui->selectButton = CreateChild("BUTTON", "Select", BS_PUSHBUTTON, ID_SELECT_BUTTON, ui->panel, ip);
+    ui->utilityList = CreateChild("LISTBOX", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS,
+                                  ID_UTILITY_LIST, ui->panel, ip);
+    HFONT font = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    SendMessageA(ui->selectButton, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageA(ui->utilityList, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ip->state->ui = ui;
+    ip->state->releaseUi = ReleaseUi;
+    if (!ip->state->mainWindow)
+        ip->state->mainWindow = ui->main;
+    RECT client;
+    GetClientRect(ui->main, &client);
+    SendMessageA(ui->main, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+    LayOutRollupPages(*ui);
+    FillUtilityList(ip);
+    return *ui;
+}
+
+HWND ShowHostWindow(Interface* ip, BOOL show) {
+    HostUi& ui = UiOf(ip);
+    FillUtilityList(ip);
+    ShowWindow(ui.main, show ? SW_SHOW : SW_HIDE);
+    if (show)
+        UpdateWindow(ui.main);
+    return ui.main;
+}
+
+HWND Interface::GetMAXHWnd() {
+    if (!state->mainWindow)
+        UiOf(this);
+    return state->mainWindow;
+}
+
+void Interface::SetMAXHWnd(HWND hWnd) {
+    state->mainWindow = hWnd;
+}
