@@ -9,6 +9,8 @@
 #include "quillex/exchange/chunk_file.h"
 #include "quillex/exchange/chunk_ids.h"
 
+#include "exchange_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,14 +19,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<unsigned char>;
 
 // ---------------------------------------------------------------------------------------------------
 // Exchange files written chunk by chunk, as the export lays them down.
@@ -128,74 +127,31 @@ const uint64_t blueKey = 0x000001D2BBBB0008ull;
 // The return file, read back chunk by chunk.
 // ---------------------------------------------------------------------------------------------------
 
-struct ReturnChunk {
-    ChunkHeader header;
-    std::string name;
-    Bytes payload;
-};
-
-// Every top-level chunk and whether the file ended with the end chunk.
-std::vector<ReturnChunk> ReadChunks(const std::string& path, bool& ended) {
-    std::vector<ReturnChunk> chunks;
-    ChunkFile file;
-    ended = false;
-    if (!file.Open(path.c_str(), 0))
-        return chunks;
-    for (;;) {
-        ChunkHeader header{};
-        if (!file.ReadChunkHeader(header)) {
-            ended = header.id == CHUNK_END;
-            return chunks;
-        }
-        ReturnChunk chunk{header, file.ReadString(), {}};
-        chunk.payload.resize((header.size & 0xFFFFFFFFu) - chunk.name.size() - 1);
-        EXPECT_TRUE(file.Read(chunk.payload.data(), static_cast<int>(chunk.payload.size())));
-        file.EndChunk();
-        chunks.push_back(chunk);
-    }
+// The top-level chunks of a return file, parsed from its bytes, without the end chunk; the test fails
+// when the file is not well formed.
+std::vector<ExchangeChunk> ReturnChunks(const std::string& path) {
+    ExchangeFile file = ReadExchangeFile(path);
+    EXPECT_EQ(file.error, "");
+    if (!file.chunks.empty())
+        file.chunks.pop_back();
+    return file.chunks;
 }
-
-// Reads payload fields in order and fails the test at any read past the end.
-class Fields {
-  public:
-    explicit Fields(const Bytes& bytes) : bytes(bytes) {}
-    template <class T> T Next() {
-        T value{};
-        EXPECT_LE(offset + sizeof value, bytes.size());
-        if (offset + sizeof value <= bytes.size())
-            memcpy(&value, &bytes[offset], sizeof value);
-        offset += sizeof value;
-        return value;
-    }
-    std::string NextString() {
-        const auto end = std::find(bytes.begin() + std::min(offset, bytes.size()), bytes.end(), 0);
-        EXPECT_NE(end, bytes.end()) << "unterminated string at " << offset;
-        std::string text(bytes.begin() + std::min(offset, bytes.size()), end);
-        offset += text.size() + 1;
-        return text;
-    }
-    bool AtEnd() const { return offset == bytes.size(); }
-
-  private:
-    const Bytes& bytes;
-    size_t offset = 0;
-};
 
 struct Triangle {
     double u[3], v[3];
 };
 
-std::vector<Triangle> Triangles(const ReturnChunk& chunk) {
-    Fields fields(chunk.payload);
-    const int32_t faces = fields.Next<int32_t>();
+std::vector<Triangle> Triangles(const ExchangeChunk& chunk) {
+    PayloadReader fields(chunk.payload);
+    const int32_t faces = fields.I32();
     std::vector<Triangle> triangles(std::max(faces, 0));
     for (Triangle& t : triangles)
         for (int k = 0; k < 3; ++k) {
-            t.u[k] = fields.Next<float>();
-            t.v[k] = fields.Next<float>();
-            EXPECT_EQ(fields.Next<float>(), 0.0f) << "w";
+            t.u[k] = fields.F32();
+            t.v[k] = fields.F32();
+            EXPECT_EQ(fields.F32(), 0.0f) << "w";
         }
-    EXPECT_TRUE(fields.AtEnd());
+    EXPECT_EQ(fields.Remaining(), 0u);
     return triangles;
 }
 
@@ -255,11 +211,6 @@ std::vector<double> Proportions(const Triangle& t) {
     return sides;
 }
 
-Bytes FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 uint32_t BigEndian(const Bytes& bytes, size_t offset) {
     return uint32_t{bytes[offset]} << 24 | uint32_t{bytes[offset + 1]} << 16 |
            uint32_t{bytes[offset + 2]} << 8 | bytes[offset + 3];
@@ -312,21 +263,18 @@ class PainterTest : public ::testing::Test {
 TEST_F(PainterTest, ReturnsOneUVChunkPerMeshWithFacesAndOneMaterialChunkPerMaterial) {
     WriteScene();
     ASSERT_TRUE(Paint()) << error;
-    bool ended = false;
-    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
-    EXPECT_TRUE(ended);
+    const std::vector<ExchangeChunk> chunks = ReturnChunks(returnPath);
     std::map<uint64_t, int32_t> uvFaces;
     std::vector<uint64_t> materialKeys;
-    for (const ReturnChunk& chunk : chunks) {
-        if (chunk.header.id == CHUNK_RETURN_UV) {
-            EXPECT_EQ(uvFaces.count(chunk.header.key), 0u) << "two UV chunks for one node";
-            int32_t faces;
-            memcpy(&faces, chunk.payload.data(), 4);
-            uvFaces[chunk.header.key] = faces;
+    for (const ExchangeChunk& chunk : chunks) {
+        if (chunk.id == CHUNK_RETURN_UV) {
+            EXPECT_EQ(uvFaces.count(chunk.key), 0u) << "two UV chunks for one node";
+            const int32_t faces = PayloadReader(chunk.payload).I32();
+            uvFaces[chunk.key] = faces;
             EXPECT_EQ(chunk.payload.size(), 4 + 36 * static_cast<size_t>(faces));
         } else {
-            EXPECT_EQ(chunk.header.id, static_cast<uint32_t>(CHUNK_RETURN_MATERIAL));
-            materialKeys.push_back(chunk.header.key);
+            EXPECT_EQ(chunk.id, static_cast<uint32_t>(CHUNK_RETURN_MATERIAL));
+            materialKeys.push_back(chunk.key);
         }
     }
     // Every key is one the exchange file gave, with the full 64 bits; the mesh without faces is left alone.
@@ -341,14 +289,13 @@ TEST_F(PainterTest, ReturnsOneUVChunkPerMeshWithFacesAndOneMaterialChunkPerMater
 TEST_F(PainterTest, NoTwoReturnedFacesOverlapAndEachKeepsItsShape) {
     WriteScene();
     ASSERT_TRUE(Paint()) << error;
-    bool ended = false;
     std::vector<Triangle> all;
-    for (const ReturnChunk& chunk : ReadChunks(returnPath, ended)) {
-        if (chunk.header.id != CHUNK_RETURN_UV)
+    for (const ExchangeChunk& chunk : ReturnChunks(returnPath)) {
+        if (chunk.id != CHUNK_RETURN_UV)
             continue;
         const std::vector<Triangle> triangles = Triangles(chunk);
         const TestMesh& mesh = *std::find_if(meshes.begin(), meshes.end(),
-                                             [&](const TestMesh& m) { return m.key == chunk.header.key; });
+                                             [&](const TestMesh& m) { return m.key == chunk.key; });
         for (size_t f = 0; f < triangles.size(); ++f) {
             const Triangle& t = triangles[f];
             EXPECT_GT(Area2(t), 0) << mesh.name << " face " << f << " is not counter-clockwise with an area";
@@ -398,7 +345,7 @@ TEST_F(PainterTest, PaintsAPngOfTheAtlasNextToTheExchangeFileAndKeepsEarlierOnes
     EXPECT_EQ(result.texturePath, first);
     // 216 faces need a grid of 15 x 15 cells, at least 32 pixels each: 480, so 512.
     EXPECT_EQ(result.textureSize, 512);
-    const Bytes png = FileBytes(first);
+    const Bytes png = ReadFileBytes(first);
     ASSERT_GE(png.size(), 33u);
     EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
@@ -408,7 +355,7 @@ TEST_F(PainterTest, PaintsAPngOfTheAtlasNextToTheExchangeFileAndKeepsEarlierOnes
     PaintResult second;
     ASSERT_TRUE(PaintExchange(exchangePath, returnPath, second, error)) << error;
     EXPECT_EQ(second.texturePath, (dir / "qmpaint_texture_2.png").string());
-    EXPECT_EQ(FileBytes(first), png);
+    EXPECT_EQ(ReadFileBytes(first), png);
 }
 
 TEST(AtlasTexture, SizeGrowsWithTheGridBetweenItsLimits) {
@@ -425,45 +372,43 @@ TEST(AtlasTexture, SizeGrowsWithTheGridBetweenItsLimits) {
 TEST_F(PainterTest, MaterialChunkCarriesTheTextureOnTheDiffuseMapInTheExactLayout) {
     WriteScene();
     ASSERT_TRUE(Paint()) << error;
-    bool ended = false;
-    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
-    const auto material = std::find_if(chunks.begin(), chunks.end(), [](const ReturnChunk& c) {
-        return c.header.id == CHUNK_RETURN_MATERIAL;
-    });
+    const std::vector<ExchangeChunk> chunks = ReturnChunks(returnPath);
+    const auto material = std::find_if(chunks.begin(), chunks.end(),
+                                       [](const ExchangeChunk& c) { return c.id == CHUNK_RETURN_MATERIAL; });
     ASSERT_NE(material, chunks.end());
     EXPECT_EQ(material->name, "Red");
     EXPECT_EQ(material->payload.size(), 116 + 8 + result.texturePath.size());
-    Fields f(material->payload);
+    PayloadReader f(material->payload);
     const float black[3] = {0, 0, 0};
     auto colour = [&](const char* what) {
-        float rgb[3] = {f.Next<float>(), f.Next<float>(), f.Next<float>()};
+        float rgb[3] = {f.F32(), f.F32(), f.F32()};
         EXPECT_EQ(memcmp(rgb, black, sizeof rgb), 0) << what;
     };
-    EXPECT_EQ(f.Next<uint32_t>(), 0x4u | 0x8u) << "change mask: diffuse file and diffuse switch";
+    EXPECT_EQ(f.U32(), 0x4u | 0x8u) << "change mask: diffuse file and diffuse switch";
     colour("diffuse colour");
-    EXPECT_EQ(f.Next<float>(), 0.0f) << "diffuse amount";
-    EXPECT_EQ(f.Next<int32_t>(), 1) << "diffuse switch";
-    EXPECT_EQ(f.NextString(), result.texturePath) << "diffuse file";
+    EXPECT_EQ(f.F32(), 0.0f) << "diffuse amount";
+    EXPECT_EQ(f.I32(), 1) << "diffuse switch";
+    EXPECT_EQ(f.String(), result.texturePath) << "diffuse file";
     colour("specular colour");
-    EXPECT_EQ(f.Next<float>(), 0.0f) << "specular amount";
-    EXPECT_EQ(f.Next<int32_t>(), 0) << "specular switch";
-    EXPECT_EQ(f.NextString(), "") << "specular file";
-    EXPECT_EQ(f.Next<int32_t>(), 0) << "metal shading";
-    EXPECT_EQ(f.Next<float>(), 0.0f) << "specular level";
-    EXPECT_EQ(f.Next<float>(), 0.0f) << "glossiness";
+    EXPECT_EQ(f.F32(), 0.0f) << "specular amount";
+    EXPECT_EQ(f.I32(), 0) << "specular switch";
+    EXPECT_EQ(f.String(), "") << "specular file";
+    EXPECT_EQ(f.I32(), 0) << "metal shading";
+    EXPECT_EQ(f.F32(), 0.0f) << "specular level";
+    EXPECT_EQ(f.F32(), 0.0f) << "glossiness";
     for (const char* block : {"bump", "reflection", "displacement", "filter colour"}) {
-        EXPECT_EQ(f.Next<int32_t>(), 0) << block << " switch";
-        EXPECT_EQ(f.Next<float>(), 0.0f) << block << " amount";
-        EXPECT_EQ(f.NextString(), "") << block << " file";
+        EXPECT_EQ(f.I32(), 0) << block << " switch";
+        EXPECT_EQ(f.F32(), 0.0f) << block << " amount";
+        EXPECT_EQ(f.String(), "") << block << " file";
     }
-    EXPECT_EQ(f.Next<int32_t>(), 0) << "opacity switch";
-    EXPECT_EQ(f.NextString(), "") << "opacity file";
+    EXPECT_EQ(f.I32(), 0) << "opacity switch";
+    EXPECT_EQ(f.String(), "") << "opacity file";
     colour("self-illumination colour");
-    EXPECT_EQ(f.Next<float>(), 0.0f) << "self-illumination amount";
-    EXPECT_EQ(f.Next<float>(), 0.0f) << "self-illumination map amount";
-    EXPECT_EQ(f.Next<int32_t>(), 0) << "self-illumination switch";
-    EXPECT_EQ(f.NextString(), "") << "self-illumination file";
-    EXPECT_TRUE(f.AtEnd());
+    EXPECT_EQ(f.F32(), 0.0f) << "self-illumination amount";
+    EXPECT_EQ(f.F32(), 0.0f) << "self-illumination map amount";
+    EXPECT_EQ(f.I32(), 0) << "self-illumination switch";
+    EXPECT_EQ(f.String(), "") << "self-illumination file";
+    EXPECT_EQ(f.Remaining(), 0u);
 }
 
 TEST_F(PainterTest, EveryMaterialFieldLandsInItsPlace) {
@@ -488,40 +433,38 @@ TEST_F(PainterTest, EveryMaterialFieldLandsInItsPlace) {
         ASSERT_TRUE(WriteReturnMaterial(file, redKey, "Red", m));
         ASSERT_TRUE(file.Close());
     }
-    bool ended = false;
-    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
+    const std::vector<ExchangeChunk> chunks = ReturnChunks(returnPath);
     ASSERT_EQ(chunks.size(), 1u);
-    EXPECT_TRUE(ended);
-    Fields f(chunks[0].payload);
-    EXPECT_EQ(f.Next<uint32_t>(), 0xA5A5A5A5u);
+    PayloadReader f(chunks[0].payload);
+    EXPECT_EQ(f.U32(), 0xA5A5A5A5u);
     for (float expected : {1.f, 2.f, 3.f, 4.f})
-        EXPECT_EQ(f.Next<float>(), expected);
-    EXPECT_EQ(f.Next<int32_t>(), 5);
-    EXPECT_EQ(f.NextString(), "d.png");
+        EXPECT_EQ(f.F32(), expected);
+    EXPECT_EQ(f.I32(), 5);
+    EXPECT_EQ(f.String(), "d.png");
     for (float expected : {6.f, 7.f, 8.f, 9.f})
-        EXPECT_EQ(f.Next<float>(), expected);
-    EXPECT_EQ(f.Next<int32_t>(), 10);
-    EXPECT_EQ(f.NextString(), "s.png");
-    EXPECT_EQ(f.Next<int32_t>(), 11);
-    EXPECT_EQ(f.Next<float>(), 12.f);
-    EXPECT_EQ(f.Next<float>(), 13.f);
+        EXPECT_EQ(f.F32(), expected);
+    EXPECT_EQ(f.I32(), 10);
+    EXPECT_EQ(f.String(), "s.png");
+    EXPECT_EQ(f.I32(), 11);
+    EXPECT_EQ(f.F32(), 12.f);
+    EXPECT_EQ(f.F32(), 13.f);
     const struct {
         int32_t switchValue;
         float amount;
         const char* file;
     } blocks[] = {{14, 15, "b.png"}, {16, 17, "r.png"}, {18, 19, "x.png"}, {20, 21, "f.png"}};
     for (const auto& block : blocks) {
-        EXPECT_EQ(f.Next<int32_t>(), block.switchValue);
-        EXPECT_EQ(f.Next<float>(), block.amount);
-        EXPECT_EQ(f.NextString(), block.file);
+        EXPECT_EQ(f.I32(), block.switchValue);
+        EXPECT_EQ(f.F32(), block.amount);
+        EXPECT_EQ(f.String(), block.file);
     }
-    EXPECT_EQ(f.Next<int32_t>(), 22);
-    EXPECT_EQ(f.NextString(), "o.png");
+    EXPECT_EQ(f.I32(), 22);
+    EXPECT_EQ(f.String(), "o.png");
     for (float expected : {23.f, 24.f, 25.f, 26.f, 27.f})
-        EXPECT_EQ(f.Next<float>(), expected);
-    EXPECT_EQ(f.Next<int32_t>(), 28);
-    EXPECT_EQ(f.NextString(), "i.png");
-    EXPECT_TRUE(f.AtEnd());
+        EXPECT_EQ(f.F32(), expected);
+    EXPECT_EQ(f.I32(), 28);
+    EXPECT_EQ(f.String(), "i.png");
+    EXPECT_EQ(f.Remaining(), 0u);
 }
 
 TEST_F(PainterTest, NamesThatAReaderCannotTakeInOnePieceAreKeptOutOfTheReturnFile) {
@@ -537,11 +480,9 @@ TEST_F(PainterTest, NamesThatAReaderCannotTakeInOnePieceAreKeptOutOfTheReturnFil
         EXPECT_TRUE(WriteReturnUV(file, boxKey, longName, {0, 0, 0, 1, 0, 0, 0, 1, 0}));
         ASSERT_TRUE(file.Close());
     }
-    bool ended = false;
-    const std::vector<ReturnChunk> chunks = ReadChunks(returnPath, ended);
+    const std::vector<ExchangeChunk> chunks = ReturnChunks(returnPath);
     ASSERT_EQ(chunks.size(), 2u) << "the refused material left nothing behind";
-    EXPECT_TRUE(ended);
-    for (const ReturnChunk& chunk : chunks)
+    for (const ExchangeChunk& chunk : chunks)
         EXPECT_EQ(chunk.name, std::string(254, 'n'));
     EXPECT_EQ(chunks[0].payload.size(), 116 + 8 + 254u);
     EXPECT_EQ(Triangles(chunks[1]).size(), 1u);
@@ -620,7 +561,7 @@ TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
          "chunk 5"},
     };
     WriteScene();
-    const Bytes good = FileBytes(exchangePath);
+    const Bytes good = ReadFileBytes(exchangePath);
     ASSERT_EQ(good[holderAt], CHUNK_NULL) << "the fixture's layout moved";
     ASSERT_EQ(good[boxAt], CHUNK_MESH) << "the fixture's layout moved";
     ASSERT_EQ(good[boxVertexCountAt], 8);
@@ -636,7 +577,7 @@ TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_FALSE(std::filesystem::exists(returnPath)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_texture_1.png")) << c.what;
-        EXPECT_EQ(FileBytes(exchangePath), bad) << c.what;
+        EXPECT_EQ(ReadFileBytes(exchangePath), bad) << c.what;
     }
 }
 
