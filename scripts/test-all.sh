@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both presets and runs every test: the native build's under the
+# sanitizers, the windows build's under Wine and Xvfb. Exits non-zero when anything fails.
+set -uo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh || exit 1
+
+export WINEPREFIX=$root/build/windows/wineprefix
+stop_wine() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+trap stop_wine EXIT
+
+failed=()
+summary=()
+passed_total=0
+failed_total=0
+
+# run_tests PRESET COMMAND...: runs a ctest command and keeps its summary line.
+run_tests() {
+    local preset=$1 log
+    shift
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    local status=${PIPESTATUS[0]}
+    local line
+    line=$(grep -E "^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+" "$log" | tail -n 1)
+    rm -f "$log"
+    if [ -n "$line" ]; then
+        summary+=("$preset: $line")
+        local failures total
+        failures=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+        total=$(sed -E 's/.* failed out of ([0-9]+).*/\1/' <<<"$line")
+        passed_total=$((passed_total + total - failures))
+        failed_total=$((failed_total + failures))
+    else
+        summary+=("$preset: no test summary")
+    fi
+    [ "$status" -eq 0 ] || failed+=("$preset tests")
+}
+
+built=()
+for preset in native windows; do
+    if bash scripts/build.sh "$preset"; then
+        built+=("$preset")
+    else
+        failed+=("$preset build")
+        summary+=("$preset: build failed, tests not run")
+    fi
+done
+for preset in "${built[@]}"; do
+    if [ "$preset" = native ]; then
+        run_tests native ctest --preset native
+    else
+        run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+        stop_wine
+    fi
+done
+
+echo
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+if [ ${#failed[@]} -ne 0 ]; then
+    echo "FAILED: ${failed[*]}"
+fi
+echo "tests: $passed_total passed, $failed_total failed"
+[ ${#failed[@]} -eq 0 ]
