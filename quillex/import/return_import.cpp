@@ -110,7 +110,9 @@ IDerivedObject* DerivedObjectOf(INode& node) {
 // A new UV modifier holding a copy of data on top of the node's stack. It replaces a UV modifier that
 // is the topmost one; one lower in the stack stays.
 void PutModifierOnTop(Interface& ip, INode& node, UVWLocalModData& data) {
-    auto* modifier = static_cast<Modifier*>(ip.CreateInstance(OSM_CLASS_ID, UVW_MODIFIER_CLASS_ID));
+    // The host hands out created instances as reference targets.
+    auto* modifier = static_cast<Modifier*>(
+        static_cast<ReferenceTarget*>(ip.CreateInstance(OSM_CLASS_ID, UVW_MODIFIER_CLASS_ID)));
     if (!modifier)
         return;
     Matrix3 identity(true);

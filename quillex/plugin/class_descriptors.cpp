@@ -25,7 +25,7 @@ class QuillmereExchangeClassDesc : public ClassDesc {
 class QuillmereSaverTrackViewNodeClassDesc : public ClassDesc {
   public:
     int IsPublic() override { return 0; }
-    void* Create(BOOL) override { return new QuillmereSaverTrackViewNode; }
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new QuillmereSaverTrackViewNode); }
     const char* ClassName() override { return "Quillmere"; }
     SClass_ID SuperClassID() override { return REF_TARGET_CLASS_ID; }
     Class_ID ClassID() override { return SAVER_NODE_CLASS_ID; }
@@ -38,7 +38,7 @@ class QuillmereSaverTrackViewNodeClassDesc : public ClassDesc {
 class SkeletonPModClassDesc : public ClassDesc2 {
   public:
     int IsPublic() override { return 0; }
-    void* Create(BOOL) override { return new QuillmereExchangeUVModifier; }
+    void* Create(BOOL) override { return static_cast<ReferenceTarget*>(new QuillmereExchangeUVModifier); }
     const char* ClassName() override { return LoadResourceString(IDS_UVW_CLASS_NAME); }
     SClass_ID SuperClassID() override { return OSM_CLASS_ID; }
     Class_ID ClassID() override { return UVW_MODIFIER_CLASS_ID; }
