@@ -105,7 +105,8 @@ class SceneReader {
         root = nullptr;
         for (ReferenceTarget* t : s.sceneObjects)
             t->DropRef();
-        s.sceneObjects.swap(sceneObjects);
+        s.sceneObjects = std::move(sceneObjects);
+        sceneObjects.clear();
         s.time = info.time;
         s.background = info.background;
         s.ambient = info.ambient;
