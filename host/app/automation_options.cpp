@@ -1,0 +1,227 @@
+// The automation options of qhost (automation.h).
+#include "automation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../../tests/support/dialog_watcher.h"
+#include "host_ui.h"
+
+namespace {
+
+struct Automation {
+    std::vector<DialogStep> answers; // for the next action
+    std::chrono::milliseconds limit = std::chrono::seconds(60);
+    std::string logPath;
+};
+
+Automation& State() {
+    static Automation automation;
+    return automation;
+}
+
+int Failed(const std::string& message) {
+    std::fprintf(stderr, "qhost: %s\n", message.c_str());
+    return 1;
+}
+
+// One line of the dialog log: caption, text and whether the owner was disabled, tab-separated, with
+// the text's line breaks written as \n.
+void LogDialog(const SeenDialog& dialog) {
+    if (State().logPath.empty())
+        return;
+    std::FILE* log = std::fopen(State().logPath.c_str(), "ab");
+    if (!log)
+        return;
+    std::string text;
+    for (char c : dialog.text)
+        text += c == '\n' ? std::string("\\n") : std::string(1, c);
+    std::fprintf(log, "%s\t%s\t%s\n", dialog.caption.c_str(), text.c_str(),
+                 dialog.ownerDisabled ? "owner disabled" : "owner enabled");
+    std::fclose(log);
+}
+
+// Runs action (what returns 1 on success) while the answers given for it are watched for; a failed
+// action says so in failure.
+template <typename Action> int RunAction(const std::string& what, Action action, const std::string& failure) {
+    DialogWatcher watcher(std::move(State().answers), State().limit);
+    State().answers.clear();
+    int done = action();
+    std::string dialogs = watcher.Finish();
+    for (const SeenDialog& dialog : watcher.Seen())
+        LogDialog(dialog);
+    if (!dialogs.empty())
+        return Failed(what + ": " + dialogs.substr(0, dialogs.size() - 1));
+    return done ? 0 : Failed(what + ": " + failure);
+}
+
+int ShowWindowOption(HostSession& session, const char*) {
+    ShowHostWindow(session.ip, TRUE);
+    return 0;
+}
+
+int OpenUtilityOption(HostSession& session, const char* name) {
+    if (!session.EnsurePlugins())
+        return 1;
+    return RunAction(
+        std::string("--open-utility ") + name, [&] { return OpenUtility(session.ip, name); },
+        "no public utility of that name");
+}
+
+int CloseUtilityOption(HostSession& session, const char*) {
+    return RunAction(
+        "--close-utility",
+        [&] {
+            bool open = OpenUtilityName(session.ip) != nullptr;
+            CloseOpenUtility(session.ip);
+            return open ? 1 : 0;
+        },
+        "no utility is open");
+}
+
+int PressOption(HostSession& session, const char* control) {
+    return RunAction(
+        std::string("--press ") + control, [&] { return PressRollupButton(session.ip, control); },
+        "no visible, enabled control of that label or ID on the rollup pages");
+}
+
+int PickOption(HostSession& session, const char* node) {
+    return RunAction(
+        std::string("--pick ") + node, [&] { return ClickNode(session.ip, node); },
+        "no hit (no such node shown, or the active mode refused it)");
+}
+
+int RightClickOption(HostSession& session, const char*) {
+    return RunAction(
+        "--right-click", [&] { return RightClickViewport(session.ip); }, "no pick mode was active");
+}
+
+int SelectOption(HostSession& session, const char* list) {
+    std::vector<std::string> names;
+    for (const char* start = list;;) {
+        const char* comma = std::strchr(start, ',');
+        names.emplace_back(start, comma ? comma - start : std::strlen(start));
+        if (!comma)
+            break;
+        start = comma + 1;
+    }
+    std::vector<const char*> pointers;
+    for (const std::string& name : names)
+        pointers.push_back(name.c_str());
+    return RunAction(
+        std::string("--select ") + list,
+        [&] { return SelectNodes(session.ip, pointers.data(), int(pointers.size())); },
+        "a node was not found");
+}
+
+int SelectModeOption(HostSession& session, const char*) {
+    StartSelectMode(session.ip);
+    return 0;
+}
+
+// Splits "LEFT=RIGHT" at its last '='; false without one or with an empty side.
+bool SplitAnswer(const char* argument, std::string& left, std::string& right) {
+    const char* equals = std::strrchr(argument, '=');
+    if (!equals || equals == argument || !equals[1])
+        return false;
+    left.assign(argument, equals - argument);
+    right = equals + 1;
+    return true;
+}
+
+int ButtonId(const std::string& button) {
+    static const struct {
+        const char* name;
+        int id;
+    } names[] = {{"OK", IDOK}, {"CANCEL", IDCANCEL}, {"YES", IDYES}, {"NO", IDNO}};
+    for (const auto& entry : names)
+        if (_stricmp(button.c_str(), entry.name) == 0)
+            return entry.id;
+    char* end = nullptr;
+    long id = std::strtol(button.c_str(), &end, 10);
+    return *end == '\0' && id > 0 && id < 0x10000 ? int(id) : -1;
+}
+
+int AnswerOption(HostSession&, const char* argument) {
+    std::string dialog, button;
+    if (!SplitAnswer(argument, dialog, button) || ButtonId(button) < 0)
+        return Failed(std::string("--answer \"") + argument +
+                      "\": expected CAPTION[|TEXT]=OK|CANCEL|YES|NO|ID");
+    size_t bar = dialog.find('|');
+    std::string text = bar == std::string::npos ? "" : dialog.substr(bar + 1);
+    State().answers.push_back(PressButton(dialog.substr(0, bar), ButtonId(button), text));
+    return 0;
+}
+
+int AnswerFileOption(HostSession&, const char* argument) {
+    std::string caption, file;
+    if (!SplitAnswer(argument, caption, file))
+        return Failed(std::string("--answer-file \"") + argument + "\": expected CAPTION=FILE");
+    State().answers.push_back(EnterFile(caption, file));
+    return 0;
+}
+
+int AnswerFolderOption(HostSession&, const char* argument) {
+    std::string caption, folder;
+    if (!SplitAnswer(argument, caption, folder))
+        return Failed(std::string("--answer-folder \"") + argument + "\": expected CAPTION=FOLDER");
+    State().answers.push_back(ChooseFolder(caption, folder));
+    return 0;
+}
+
+int DialogTimeoutOption(HostSession&, const char* seconds) {
+    char* end = nullptr;
+    double value = std::strtod(seconds, &end);
+    if (*end != '\0' || !(value > 0 && value <= 3600))
+        return Failed(std::string("--dialog-timeout ") + seconds + ": expected seconds between 0 and 3600");
+    State().limit = std::chrono::milliseconds(static_cast<long long>(value * 1000));
+    return 0;
+}
+
+int DialogLogOption(HostSession&, const char* file) {
+    std::FILE* log = std::fopen(file, "wb");
+    if (!log)
+        return Failed(std::string("--dialog-log ") + file + ": cannot write the file");
+    std::fclose(log);
+    State().logPath = file;
+    return 0;
+}
+
+} // namespace
+
+std::vector<CommandOption> AutomationOptions() {
+    return {
+        {"--show-window", OptionArgument::None, "", "show the host's main window", ShowWindowOption},
+        {"--open-utility", OptionArgument::Required, "NAME",
+         "open the public utility NAME in the Utilities panel", OpenUtilityOption},
+        {"--close-utility", OptionArgument::None, "", "close the open utility", CloseUtilityOption},
+        {"--press", OptionArgument::Required, "LABEL|ID", "press a button of the rollup pages", PressOption},
+        {"--pick", OptionArgument::Required, "NODE",
+         "click the node in the viewport (under a pick mode: its hit test, then its pick)", PickOption},
+        {"--right-click", OptionArgument::None, "", "right-click in the viewport", RightClickOption},
+        {"--select", OptionArgument::Required, "NODE[,NODE...]", "select exactly these nodes", SelectOption},
+        {"--select-mode", OptionArgument::None, "", "start the Select command mode (ends a pick mode)",
+         SelectModeOption},
+        {"--answer", OptionArgument::Required, "CAPTION[|TEXT]=BUTTON",
+         "press OK, CANCEL, YES, NO or a control ID in the next dialog of that caption (showing TEXT)",
+         AnswerOption},
+        {"--answer-file", OptionArgument::Required, "CAPTION=FILE",
+         "type FILE into the next open-file dialog", AnswerFileOption},
+        {"--answer-folder", OptionArgument::Required, "CAPTION=FOLDER",
+         "choose FOLDER in the next folder browser", AnswerFolderOption},
+        {"--dialog-timeout", OptionArgument::Required, "SECONDS",
+         "how long a dialog may take to appear or stay unanswered (default 60)", DialogTimeoutOption},
+        {"--dialog-log", OptionArgument::Required, "FILE",
+         "write caption, text and owner state of every answered dialog to FILE", DialogLogOption},
+    };
+}
+
+int FinishAutomation(HostSession& session, int status) {
+    CloseOpenUtility(session.ip);
+    if (status == 0 && !State().answers.empty())
+        return Failed("answers given after the last action: the first expects \"" +
+                      State().answers[0].caption + "\"");
+    return status;
+}
