@@ -1,0 +1,116 @@
+// Exports that must not leave a file: nothing paintable, a file that cannot be created, a file that
+// cannot be written whole (disk full, past the largest size the format's 32-bit positions express).
+#include "export_scenes.h"
+#include "quillex/export/export_driver.h"
+#include "quillex/materials/export_lists.h"
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+#ifndef _WIN32
+
+// A chunk file that cannot grow past `limit` bytes, as a real one cannot grow past 2 GiB.
+class LimitedChunkFile : public ChunkFile {
+  public:
+    explicit LimitedChunkFile(int64_t limit) { sizeLimit = limit; }
+};
+
+const char* const caption = "Quillmere 3D Exchange";
+const char* const fileError = "Error creating temp file";
+const char* const nothingPaintable =
+    "No Appropriate Object Found\n(Unsuitable Material Or No Paintable Object)";
+
+class Refusals : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        record = NewSceneRecord();
+        ClearRecordedMessageBoxes();
+    }
+    void TearDown() override { ClearExportLists(record); }
+    // The one message box shown since SetUp.
+    void ExpectOneMessage(const char* text) {
+        ASSERT_EQ(RecordedMessageBoxCount(), 1);
+        EXPECT_STREQ(RecordedMessageBoxText(0), text);
+        EXPECT_STREQ(RecordedMessageBoxCaption(0), caption);
+        EXPECT_EQ(RecordedMessageBoxType(0), static_cast<UINT>(MB_OK));
+    }
+    UtilityRecord record;
+};
+
+TEST_F(Refusals, NothingPaintableDeletesTheFileAndFreesTheLists) {
+    AddNode("Omni01", NewDefaultLight(OMNI_LIGHT));
+    AddNode("Camera01", NewDefaultCamera(FALSE));
+    AddNode("Blended", NewBoxObject(1, 1, 1))->SetMtl(NewBlendMtl());
+    const std::string path = TempFilePath("refusal_nothing.bin");
+    EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+    EXPECT_FALSE(FileExists(path));
+    ExpectOneMessage(nothingPaintable);
+    EXPECT_EQ(record.objectList, nullptr);
+    EXPECT_EQ(record.geometryCount, 0);
+}
+
+TEST_F(Refusals, AFileThatCannotBeCreatedLeavesTheListsAlone) {
+    AddBox("Box01");
+    ASSERT_EQ(ExportScene(record, TempFilePath("refusal_first.bin").c_str(), nullptr, 0), 1);
+    const ExportEntry* before = record.objectList;
+    ClearRecordedMessageBoxes();
+    const std::string path = TempFilePath("no such folder/refusal.bin");
+    EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+    ExpectOneMessage(fileError);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_EQ(record.objectList, before);
+}
+
+TEST_F(Refusals, AFileThatWouldPassTheSizeLimitIsRefused) {
+    AddBox("Box01");
+    AddNode("Ball", NewSphereObject(10.0f, 24))->SetMtl(NewStandardMaterial("BallMtl"));
+    const std::string path = TempFilePath("refusal_limit.bin");
+    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 1);
+    const int64_t size = static_cast<int64_t>(ReadFileBytes(path).size());
+
+    LimitedChunkFile exactFit(size);
+    EXPECT_EQ(ExportScene(record, exactFit, path.c_str(), nullptr, 0), 1)
+        << "a file of exactly the limit fits";
+    EXPECT_EQ(static_cast<int64_t>(ReadFileBytes(path).size()), size);
+    EXPECT_EQ(RecordedMessageBoxCount(), 0);
+
+    LimitedChunkFile oneByteShort(size - 1);
+    EXPECT_EQ(ExportScene(record, oneByteShort, path.c_str(), nullptr, 0), 0);
+    EXPECT_FALSE(FileExists(path));
+    ExpectOneMessage(fileError);
+}
+
+TEST_F(Refusals, AWriteThatFailsIsNotReportedAsSuccess) {
+    AddNode("Ball", NewSphereObject(10.0f, 48))->SetMtl(NewStandardMaterial("BallMtl"));
+    const std::string path = TempFilePath("refusal_full.bin");
+    // The file system refuses every byte past 4 KiB, as a full disk would.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = ExportScene(record, path.c_str(), nullptr, 0);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(FileExists(path));
+    ExpectOneMessage(fileError);
+}
+
+#else
+
+TEST(Refusals, ShowMessageBoxes) {
+    GTEST_SKIP() << "message boxes of the native build only";
+}
+
+#endif
+
+} // namespace
