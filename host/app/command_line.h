@@ -41,6 +41,8 @@ struct CommandOption {
 
 // The options for plug-ins, scene files, scene descriptions and reports.
 std::vector<CommandOption> HostOptions();
+// --mark and --changes (change_options.cpp).
+std::vector<CommandOption> ChangeOptions();
 
 // Checks the whole command line against options, then runs the options in order; stops at the first
 // that fails. Returns the exit status: 0, that of the failed option, or 2 for a malformed command line.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "automation.h"
 #include "command_line.h"
 
 namespace {
@@ -23,7 +24,12 @@ std::string ExeFolder() {
 int main(int argc, char** argv) {
     // Reports and lists are the same bytes on every system: no CR before LF.
     _setmode(_fileno(stdout), _O_BINARY);
-    HostSession session(GetCOREInterface(), ExeFolder());
+    Interface host; // the interface that GetCOREInterface gives plug-ins
+    HostSession session(&host, ExeFolder());
     std::vector<CommandOption> options = HostOptions();
-    return RunCommandLine(session, options, argc, argv);
+    std::vector<CommandOption> automation = AutomationOptions();
+    options.insert(options.end(), automation.begin(), automation.end());
+    std::vector<CommandOption> changes = ChangeOptions();
+    options.insert(options.end(), changes.begin(), changes.end());
+    return FinishAutomation(session, RunCommandLine(session, options, argc, argv));
 }

@@ -1,6 +1,7 @@
 #include "json_value.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace hostscene {
 
@@ -39,6 +40,12 @@ const char* TypeName(const json& v) {
     default:
         return "a number";
     }
+}
+
+std::string Shortest(float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", double(f));
+    return text;
 }
 
 } // namespace
@@ -122,8 +129,7 @@ float Value::Float() const {
 float Value::Float(float lo, float hi) const {
     float f = Float();
     if (f < lo || f > hi)
-        Fail("is " + value->dump() + ", expected a number from " + json(lo).dump() + " to " +
-             json(hi).dump());
+        Fail("is " + value->dump() + ", expected a number from " + Shortest(lo) + " to " + Shortest(hi));
     return f;
 }
 

@@ -44,12 +44,12 @@ MeshFace InlineFace(const Value& v, size_t numVerts) {
     return face;
 }
 
-GenLight* ReadLight(const Value& v) {
+GenLight* ReadLight(const Value& v, SceneBuild& build) {
     v.OnlyKeys({"kind", "name", "type", "shape", "color", "multiplier", "hotspot", "falloff", "aspect"});
     int type = OMNI_LIGHT;
     if (Value t = v["type"]; t.Present() && !ValueOf(lightTypeNames, t.String(), type))
         t.Fail("unknown light type \"" + t.String() + "\" (known types: " + NamesOf(lightTypeNames) + ")");
-    GenLight* light = NewDefaultLight(type);
+    GenLight* light = build.Keep(NewDefaultLight(type));
     if (Value s = v["shape"]; s.Present() && !ValueOf(lightShapeNames, s.String(), light->coneShape))
         s.Fail("unknown light shape \"" + s.String() + "\" (known shapes: " + NamesOf(lightShapeNames) + ")");
     if (v["color"].Present())
@@ -65,7 +65,7 @@ GenLight* ReadLight(const Value& v) {
     return light;
 }
 
-GenCamera* ReadCamera(const Value& v) {
+GenCamera* ReadCamera(const Value& v, SceneBuild& build) {
     v.OnlyKeys({"kind", "name", "type", "fov"});
     bool targeted = false;
     if (Value t = v["type"]; t.Present()) {
@@ -73,7 +73,7 @@ GenCamera* ReadCamera(const Value& v) {
             t.Fail("unknown camera type \"" + t.String() + "\" (known types: free, target)");
         targeted = t.String() == "target";
     }
-    GenCamera* camera = NewDefaultCamera(targeted);
+    GenCamera* camera = build.Keep(NewDefaultCamera(targeted));
     if (v["fov"].Present())
         camera->fov = v["fov"].Float(0.01f, 179.0f) * 3.14159265358979f / 180.0f;
     return camera;
@@ -115,19 +115,22 @@ Object* ObjectReader::ReadKind(const Value& v, bool named) {
         object = build.Keep(BuildTriObject(file.Present() ? FileMesh(file, v["mesh"]) : InlineMesh(v)));
     } else if (kind == "box") {
         v.OnlyKeys({"kind", "name", "renderable", "uvw", "length", "width", "height"});
-        object = build.Keep(NewBoxObject(v.Require("length").Float(0.0f, MaxSize),
-                                         v.Require("width").Float(0.0f, MaxSize),
-                                         v.Require("height").Float(0.0f, MaxSize)));
+        float length = v.Require("length").Float(0.0f, MaxSize);
+        float width = v.Require("width").Float(0.0f, MaxSize);
+        float height = v.Require("height").Float(0.0f, MaxSize);
+        object = build.Keep(NewBoxObject(length, width, height));
     } else if (kind == "plane") {
         v.OnlyKeys({"kind", "name", "renderable", "uvw", "length", "width", "lengthSegs", "widthSegs"});
-        object = build.Keep(NewPlaneObject(v.Require("length").Float(0.0f, MaxSize),
-                                           v.Require("width").Float(0.0f, MaxSize),
-                                           v["lengthSegs"].Present() ? int(v["lengthSegs"].Int(1, 1000)) : 1,
-                                           v["widthSegs"].Present() ? int(v["widthSegs"].Int(1, 1000)) : 1));
+        float length = v.Require("length").Float(0.0f, MaxSize);
+        float width = v.Require("width").Float(0.0f, MaxSize);
+        int lengthSegs = v["lengthSegs"].Present() ? int(v["lengthSegs"].Int(1, 1000)) : 1;
+        int widthSegs = v["widthSegs"].Present() ? int(v["widthSegs"].Int(1, 1000)) : 1;
+        object = build.Keep(NewPlaneObject(length, width, lengthSegs, widthSegs));
     } else if (kind == "sphere") {
         v.OnlyKeys({"kind", "name", "renderable", "uvw", "radius", "segments"});
-        object = build.Keep(NewSphereObject(v.Require("radius").Float(0.0f, MaxSize),
-                                            v["segments"].Present() ? int(v["segments"].Int(4, 200)) : 32));
+        float radius = v.Require("radius").Float(0.0f, MaxSize);
+        int segments = v["segments"].Present() ? int(v["segments"].Int(4, 200)) : 32;
+        object = build.Keep(NewSphereObject(radius, segments));
     } else if (kind == "bone" || kind == "neverPainted") {
         v.OnlyKeys({"kind", "name", "renderable"});
         object = build.Keep(kind == "bone" ? NewBoneObject() : NewNeverPaintedObject());
@@ -136,9 +139,9 @@ Object* ObjectReader::ReadKind(const Value& v, bool named) {
         object = kind == "shape" ? static_cast<Object*>(build.Keep(NewSplineShape()))
                                  : build.Keep(kind == "dummy" ? NewDummyObject() : NewTargetObject());
     } else if (kind == "light") {
-        object = build.Keep(ReadLight(v));
+        object = ReadLight(v, build);
     } else if (kind == "camera") {
-        object = build.Keep(ReadCamera(v));
+        object = ReadCamera(v, build);
     } else {
         v["kind"].Fail("unknown object kind \"" + kind +
                        "\" (known kinds: mesh, box, plane, sphere, bone, neverPainted, shape, dummy, target, "

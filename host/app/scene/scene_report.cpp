@@ -1,5 +1,6 @@
 #include "scene_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,10 +86,10 @@ const char* MaterialKind(Mtl* mtl) {
 
 // Channel 1 of a mesh: counts, bounds and an FNV-1a checksum of the coordinates and map faces.
 ojson ChannelOne(Mesh& mesh) {
-    if (!mesh.mapSupport(1) || !mesh.mapVerts(1))
+    if (!mesh.mapSupport(1))
         return nullptr;
     int numVerts = mesh.getNumMapVerts(1);
-    int numFaces = mesh.mapFaces(1) ? mesh.numFaces : 0;
+    int numFaces = mesh.getNumMapFaces(1);
     uint32_t hash = 2166136261u;
     auto mix = [&hash](uint32_t word) {
         for (int b = 0; b < 4; b++) {
@@ -136,6 +137,37 @@ ojson EvaluatedMesh(Object* evaluated, TimeValue t) {
     return summary;
 }
 
+// JSON text with two-space indentation. Arrays of plain values, and objects of plain values inside
+// arrays, stay on one line.
+void Print(const ojson& v, int indent, bool inArray, std::string& out) {
+    bool plain = std::none_of(v.begin(), v.end(), [](const ojson& e) { return e.is_structured(); });
+    if (!v.is_structured() || v.empty()) {
+        out += v.dump();
+    } else if (plain && (v.is_array() || inArray)) {
+        out += v.is_object() ? "{" : "[";
+        size_t i = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+            out += i ? ", " : "";
+            if (v.is_object())
+                out += ojson(it.key()).dump() + ": ";
+            out += it->dump();
+        }
+        out += v.is_object() ? "}" : "]";
+    } else {
+        std::string pad(size_t(indent + 2), ' ');
+        out += v.is_object() ? "{\n" : "[\n";
+        size_t i = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+            out += pad;
+            if (v.is_object())
+                out += ojson(it.key()).dump() + ": ";
+            Print(*it, indent + 2, v.is_array(), out);
+            out += i + 1 < v.size() ? ",\n" : "\n";
+        }
+        out += std::string(size_t(indent), ' ') + (v.is_object() ? "}" : "]");
+    }
+}
+
 class ReportWriter {
   public:
     explicit ReportWriter(Interface* ip) : ip(ip), t(ip->GetTime()) {}
@@ -155,6 +187,13 @@ class ReportWriter {
         report["lights"] = lights;
         report["cameras"] = cameras;
         report["viewport"] = Viewport();
+        ojson sceneObjects = ojson::array();
+        for (int i = 0; i < ip->NumSceneObjects(); i++) {
+            ojson object;
+            ClassIdentity(ip->GetSceneObject(i), object);
+            sceneObjects.push_back(object);
+        }
+        report["sceneObjects"] = sceneObjects;
         return report;
     }
 
@@ -337,5 +376,7 @@ class ReportWriter {
 } // namespace hostscene
 
 std::string SceneReport(Interface* ip) {
-    return hostscene::ReportWriter(ip).Write().dump(2) + "\n";
+    std::string text;
+    hostscene::Print(hostscene::ReportWriter(ip).Write(), 0, false, text);
+    return text + "\n";
 }

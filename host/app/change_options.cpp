@@ -1,0 +1,44 @@
+// --mark and --changes: what a scripted run (an exchange, say) changed in the scene.
+#include <cstdio>
+
+#include "command_line.h"
+#include "scene/scene_changes.h"
+#include "scene/scene_report.h"
+
+namespace {
+
+std::string marked; // the report taken by --mark
+
+int Mark(HostSession& session, const char*) {
+    marked = SceneReport(session.ip);
+    return 0;
+}
+
+int Changes(HostSession& session, const char*) {
+    if (marked.empty()) {
+        std::fprintf(stderr, "qhost: --changes needs a --mark before it\n");
+        return 2;
+    }
+    SceneChanges changes = CompareSceneReports(marked, SceneReport(session.ip));
+    std::fputs(changes.text.c_str(), stdout);
+    std::printf("%d node(s) with new coordinates, %d material(s) with new maps\n", changes.changedNodes,
+                changes.changedMaterials);
+    std::fflush(stdout);
+    if (changes.changedNodes + changes.changedMaterials == 0) {
+        std::fprintf(stderr, "qhost: nothing changed in the scene since --mark\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::vector<CommandOption> ChangeOptions() {
+    return {
+        {"--mark", OptionArgument::None, "", "remember the scene as it is now, for --changes", Mark},
+        {"--changes", OptionArgument::None, "",
+         "print the nodes with new texture coordinates and the materials with new maps since --mark; "
+         "fails when nothing changed",
+         Changes},
+    };
+}
