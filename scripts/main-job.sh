@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds the windows preset and runs the host on the built
-# plug-in modules under Wine and Xvfb.
+# The main job: one whole exchange on the bundled scene. The host loads quillex.dlu and the scene
+# scenes/exchange-demo.json, opens the utility and presses "Export Scene"; qmpaint.exe unwraps and
+# paints; the plug-in imports the result. The host then prints what changed, saves the scene, and a
+# fresh host process loads the saved scene and reports it. Exits 0 only when the exchange applied.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -9,6 +11,40 @@ bash scripts/install-deps.sh
 bash scripts/build.sh windows
 
 bin=$root/build/windows/bin
-export WINEPREFIX=$root/build/windows/wineprefix
+work=$root/build/main-job
+rm -rf "$work"
+mkdir -p "$work"
+# A Wine prefix of its own: the job's settings do not meet the tests' registry.
+export WINEPREFIX=$work/wineprefix
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-xvfb-run -a -s "-screen 0 1280x1024x24" cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --list-classes "$bin"
+
+win() { cmake/wine-run.sh "$WINEPREFIX" "$@"; }
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
+
+# The two settings a user makes once: where the exchange file goes, and the painting application.
+key='HKLM\SOFTWARE\ZENQ\REZ2AR'
+win reg add "$key" /v DefaultTexturePath /t REG_SZ /d "$(winpath "$work/qmexchange.bin")" /f >/dev/null
+win reg add "$key" /v QuillmerePath /t REG_SZ /d "$(winpath "$bin/qmpaint.exe")" /f >/dev/null
+
+echo "== exchange on scenes/exchange-demo.json"
+display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
+    --scene scenes/exchange-demo.json --mark \
+    --open-utility "Quillmere 3D Exchange" --press "Export Scene" \
+    --changes --save "$work/exchange-demo.qsc"
+
+if [ -e "$work/qmexchange.bin" ]; then
+    echo "main job: the exchange file was not deleted after the import" >&2
+    exit 1
+fi
+echo
+echo "== textures painted by qmpaint.exe"
+ls -l "$work"/*.png
+echo
+echo "== the saved scene, loaded by a fresh host process"
+display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
+    --load "$work/exchange-demo.qsc" --report >"$work/report.json"
+modifiers=$(grep -c '"QuillmereUVWImport"' "$work/report.json" || true)
+echo "scene file: $work/exchange-demo.qsc; report: $work/report.json"
+echo "UV modifiers in the reloaded scene: $modifiers"
+[ "$modifiers" -gt 0 ]
