@@ -5,14 +5,16 @@
 #include "plugin/class_descriptors.h"
 #include "plugin/resource.h"
 #include "plugin/resource_strings.h"
+#include "utility/module_activation.h"
 
 namespace {
 
 int commonControlsReady = 0;
 
-// The loader runs the entry point inside the module's activation context (the manifest resource of
-// quillex.rc), so the comctl32 found here is the one the module's dialogs use.
+// Inside the module's activation context, so that the comctl32 found here is the one the module's
+// dialogs use.
 void InitializeCommonControls() {
+    ModuleActivation activation;
     HMODULE comctl32 = LoadLibraryA("comctl32.dll");
     if (!comctl32)
         return;
