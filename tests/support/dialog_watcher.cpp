@@ -50,6 +50,12 @@ std::string DialogText(HWND dialog) {
     return text;
 }
 
+// The text of the open-file dialog's file name box; empty for other dialogs.
+std::string FileNameText(HWND dialog) {
+    HWND box = GetDlgItem(dialog, FILE_NAME_BOX);
+    return box ? WindowText(box) : "";
+}
+
 BOOL CALLBACK CollectDialog(HWND window, LPARAM dialogs) {
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
@@ -134,6 +140,7 @@ struct DialogWatcher::Candidate {
     HWND window;
     std::string caption;
     std::string text;
+    std::string fileName;
 };
 
 DialogWatcher::DialogWatcher(std::vector<DialogStep> steps, std::chrono::milliseconds timeLimit)
@@ -195,7 +202,7 @@ void DialogWatcher::Poll(Clock::time_point now) {
     EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&windows));
     std::vector<Candidate> dialogs;
     for (HWND window : windows)
-        dialogs.push_back({window, WindowText(window), DialogText(window)});
+        dialogs.push_back({window, WindowText(window), DialogText(window), FileNameText(window)});
 
     // Decided under the lock, done after it: answering sends messages to the dialog's thread, which
     // may be the thread that reads the results.
@@ -223,7 +230,8 @@ void DialogWatcher::Poll(Clock::time_point now) {
                 if (std::find(steady.begin(), steady.end(), dialog.window) != steady.end() &&
                     CanAnswer(dialog, *step)) {
                     HWND owner = GetWindow(dialog.window, GW_OWNER);
-                    seen.push_back({dialog.caption, dialog.text, owner && !IsWindowEnabled(owner)});
+                    seen.push_back(
+                        {dialog.caption, dialog.text, dialog.fileName, owner && !IsWindowEnabled(owner)});
                     answers.emplace_back(dialog.window, *step);
                     handledAt[dialog.window] = now;
                     waitingSince.erase(dialog.window);
@@ -280,6 +288,8 @@ bool DialogWatcher::CanAnswer(const Candidate& dialog, const DialogStep& step) {
 }
 
 void DialogWatcher::Answer(HWND dialog, const DialogStep& step) {
+    if (step.beforeAnswer)
+        step.beforeAnswer();
     if (step.action == DialogStep::ENTER_FILE) {
         SendMessageA(GetDlgItem(dialog, FILE_NAME_BOX), WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>(step.path.c_str()));

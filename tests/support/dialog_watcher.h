@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ struct DialogStep {
     Action action = PRESS_BUTTON;
     int button = IDOK; // PRESS_BUTTON: the control ID to press
     std::string path;  // ENTER_FILE: the file; CHOOSE_FOLDER: the folder
+    // When set: runs on the watcher thread once the dialog is found, before it is answered (a test
+    // can change the world at exactly that point of the run).
+    std::function<void()> beforeAnswer;
 };
 
 DialogStep PressButton(const std::string& caption, int button, const std::string& text = "");
@@ -38,6 +42,7 @@ DialogStep ChooseFolder(const std::string& caption, const std::string& path);
 struct SeenDialog {
     std::string caption;
     std::string text;           // its static texts, one per line, in window order
+    std::string fileName;       // the open-file dialog's file name box, as it was proposed
     bool ownerDisabled = false; // its owner window was disabled while it was open
 };
 
