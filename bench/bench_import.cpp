@@ -1,0 +1,154 @@
+// Importing a return file for a mesh of about a million faces and evaluating the node once, next to
+// the limit: copying the same bytes in memory. Prints the times and their ratios to the limit. Since
+// the import and the evaluation fill fresh memory, which costs a page fault per page, a copy into new
+// memory is shown beside it for reference.
+//   bench_import [faces] [runs]
+#include "quillex/exchange/chunk_ids.h"
+#include "quillex/import/return_import.h"
+
+#include "hostapi.h"
+#include "plugin_classes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+template <class T> void Put(std::vector<unsigned char>& bytes, const T& value) {
+    const auto* p = reinterpret_cast<const unsigned char*>(&value);
+    bytes.insert(bytes.end(), p, p + sizeof value);
+}
+
+// A grid of quads, two triangles each, with at least faceCount faces.
+TriObject* GridMesh(int faceCount) {
+    const int columns = 1000;
+    const int rows = (faceCount / 2 + columns - 1) / columns;
+    TriObject* tri = CreateNewTriObject();
+    Mesh& mesh = tri->mesh;
+    mesh.setNumVerts((rows + 1) * (columns + 1));
+    mesh.setNumFaces(2 * rows * columns);
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            mesh.setVert(r * (columns + 1) + c, Point3(float(c), float(r), 0.0f));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const DWORD a = DWORD(r * (columns + 1) + c), b = a + 1, d = a + DWORD(columns) + 1, e = d + 1;
+            mesh.faces[2 * (r * columns + c)].setVerts(a, b, e);
+            mesh.faces[2 * (r * columns + c) + 1].setVerts(a, e, d);
+        }
+    return tri;
+}
+
+// A return file with one UV chunk for the node: three coordinates per face.
+std::vector<unsigned char> ReturnFile(uint64_t key, int faceCount) {
+    std::vector<unsigned char> bytes;
+    const uint64_t size = 1 + 4 + uint64_t(faceCount) * 36;
+    Put(bytes, uint32_t(CHUNK_RETURN_UV)), Put(bytes, uint32_t(0)), Put(bytes, key), Put(bytes, size);
+    bytes.push_back(0);
+    Put(bytes, int32_t(faceCount));
+    for (int i = 0; i < 3 * faceCount; ++i)
+        Put(bytes, Point3(float(i % 1024) / 1024.0f, float(i / 1024 % 1024) / 1024.0f, 0.0f));
+    Put(bytes, uint32_t(CHUNK_END)), Put(bytes, uint32_t(0)), Put(bytes, uint64_t(0)),
+        Put(bytes, uint64_t(1));
+    bytes.push_back(0);
+    return bytes;
+}
+
+bool WriteFile(const char* path, const std::vector<unsigned char>& bytes) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+// The node evaluates to the coordinates of the file.
+bool Applied(INode* node, const std::vector<unsigned char>& file, int faceCount) {
+    const ObjectState& state = node->EvalWorldState(0);
+    if (!state.obj || !state.obj->IsSubClassOf(triObjectClassID))
+        return false;
+    const Mesh& mesh = static_cast<TriObject*>(state.obj)->mesh;
+    const size_t coordinateBytes = size_t(faceCount) * 36;
+    return mesh.numTVerts == 3 * faceCount && mesh.numFaces == faceCount &&
+           std::memcmp(mesh.tVerts, file.data() + 24 + 1 + 4, coordinateBytes) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int requested = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    if (requested < 2) {
+        std::fprintf(stderr, "bench_import: the face count must be at least 2\n");
+        return 2;
+    }
+
+    Interface ip;
+    RegisterPluginSceneClasses(ip);
+    TriObject* tri = GridMesh(requested);
+    const int faceCount = tri->mesh.numFaces;
+    auto* node = new INode("grid");
+    node->SetObjectRef(tri);
+    ip.GetRootNode()->AttachChild(node);
+    ExportEntry entry{node, reinterpret_cast<UINT_PTR>(tri), nullptr, nullptr};
+    UtilityRecord record;
+    record.hostInterface = &ip;
+    record.objectList = record.objectListTail = &entry;
+
+    const std::vector<unsigned char> file =
+        ReturnFile(uint64_t(reinterpret_cast<uintptr_t>(node)), faceCount);
+    const std::string path = (std::filesystem::temp_directory_path() / "quillex_bench_import.qmx").string();
+    std::vector<unsigned char> copy(file.size());
+
+    double limit = 1e30, freshCopy = 1e30, import = 1e30, evaluate = 1e30;
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point start = Clock::now();
+        std::memcpy(copy.data(), file.data(), file.size());
+        limit = std::min(limit, Seconds(start));
+
+        start = Clock::now();
+        std::vector<unsigned char> fresh(file);
+        freshCopy = std::min(freshCopy, Seconds(start));
+
+        if (!WriteFile(path.c_str(), file)) {
+            std::fprintf(stderr, "bench_import: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        start = Clock::now();
+        ImportReturnFile(record, path.c_str());
+        import = std::min(import, Seconds(start));
+
+        start = Clock::now();
+        node->EvalWorldState(0);
+        evaluate = std::min(evaluate, Seconds(start));
+    }
+    if (copy != file || !Applied(node, file, faceCount)) {
+        std::fprintf(stderr, "bench_import: the node does not evaluate to the file's coordinates\n");
+        return 1;
+    }
+
+    std::printf("bench_import: %d faces, return file of %zu bytes, best of %d runs\n", faceCount, file.size(),
+                runs);
+    std::printf("  limit: copying the bytes in memory  %9.3f ms\n", limit * 1e3);
+    std::printf("  copying them into new memory        %9.3f ms  ratio %7.1f\n", freshCopy * 1e3,
+                freshCopy / limit);
+    std::printf("  import (read, apply, delete)        %9.3f ms  ratio %7.1f\n", import * 1e3,
+                import / limit);
+    std::printf("  evaluate the node once              %9.3f ms  ratio %7.1f\n", evaluate * 1e3,
+                evaluate / limit);
+    std::printf("  import and evaluate                 %9.3f ms  ratio %7.1f\n", (import + evaluate) * 1e3,
+                (import + evaluate) / limit);
+    return 0;
+}
