@@ -111,3 +111,17 @@ template <class F> IOResult ForEachChunk(ILoad* iload, F each) {
     }
     return res == IO_END ? IO_OK : IO_ERROR;
 }
+
+// Reads the chunks of the current level and hands the record of each chunk `id` to `apply`;
+// IO_ERROR when such a chunk holds less than a record.
+template <class R, class F> IOResult LoadRecord(ILoad* iload, USHORT id, F apply) {
+    return ForEachChunk(iload, [&](USHORT chunk) {
+        R record;
+        if (chunk != id)
+            return true;
+        if (!ReadValue(iload, record))
+            return false;
+        apply(record);
+        return true;
+    });
+}

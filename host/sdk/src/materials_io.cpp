@@ -129,14 +129,9 @@ IOResult CheckerTex::Save(ISave* isave) {
 }
 
 IOResult CheckerTex::Load(ILoad* iload) {
-    return ForEachChunk(iload, [&](USHORT id) {
-        Color colors[2];
-        if (id != CHECKER_CHUNK)
-            return true;
-        if (!ReadValue(iload, colors))
-            return false;
+    using Colors = Color[2];
+    return LoadRecord<Colors>(iload, CHECKER_CHUNK, [&](const Colors& colors) {
         color1 = colors[0];
         color2 = colors[1];
-        return true;
     });
 }

@@ -162,12 +162,7 @@ IOResult GenLight::Save(ISave* isave) {
 }
 
 IOResult GenLight::Load(ILoad* iload) {
-    return ForEachChunk(iload, [&](USHORT id) {
-        LightRecord r;
-        if (id != LIGHT_CHUNK)
-            return true;
-        if (!ReadValue(iload, r))
-            return false;
+    return LoadRecord<LightRecord>(iload, LIGHT_CHUNK, [&](const LightRecord& r) {
         type = r.type;
         color = r.color;
         intensity = r.intensity;
@@ -175,7 +170,6 @@ IOResult GenLight::Load(ILoad* iload) {
         falloff = r.falloff;
         aspect = r.aspect;
         coneShape = r.coneShape;
-        return true;
     });
 }
 
@@ -186,14 +180,8 @@ IOResult GenCamera::Save(ISave* isave) {
 }
 
 IOResult GenCamera::Load(ILoad* iload) {
-    return ForEachChunk(iload, [&](USHORT id) {
-        CameraRecord r;
-        if (id != CAMERA_CHUNK)
-            return true;
-        if (!ReadValue(iload, r))
-            return false;
+    return LoadRecord<CameraRecord>(iload, CAMERA_CHUNK, [&](const CameraRecord& r) {
         fov = r.fov;
         targeted = r.targeted != 0;
-        return true;
     });
 }

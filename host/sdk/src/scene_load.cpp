@@ -213,17 +213,26 @@ class SceneReader {
             Damaged();
     }
 
-    void ReadRefs(ReferenceTarget* t) {
+    // A count and that many target numbers: the targets (null for -1).
+    std::vector<ReferenceTarget*> ReadTargetList() {
         int count;
         Get(count);
         if (count < 0 || std::size_t(count) > r.Remaining() / 4)
             Damaged();
+        std::vector<ReferenceTarget*> list;
         for (int i = 0; i < count; i++) {
             int index;
             Get(index);
-            if (ReferenceTarget* ref = TargetAt(index))
-                t->SetReference(i, ref);
+            list.push_back(TargetAt(index));
         }
+        return list;
+    }
+
+    void ReadRefs(ReferenceTarget* t) {
+        std::vector<ReferenceTarget*> refs = ReadTargetList();
+        for (int i = 0; i < int(refs.size()); i++)
+            if (refs[i])
+                t->SetReference(i, refs[i]);
     }
 
     void ReadStack(ReferenceTarget* t) {
@@ -354,18 +363,11 @@ class SceneReader {
     }
 
     void ReadSceneObjects() {
-        int count;
-        Get(count);
-        if (count < 0 || std::size_t(count) > r.Remaining() / 4)
-            Damaged();
-        for (int i = 0; i < count; i++) {
-            int index;
-            Get(index);
-            if (ReferenceTarget* t = TargetAt(index)) {
+        for (ReferenceTarget* t : ReadTargetList())
+            if (t) {
                 t->HoldRef();
                 sceneObjects.push_back(t);
             }
-        }
     }
 
     [[noreturn]] void OutOfMemory() {
