@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "dialog_watcher.h"
+#else
 #include <csignal>
 #include <sys/resource.h>
 #endif
 
 namespace {
-
-#ifndef _WIN32
 
 // A chunk file that cannot grow past `limit` bytes, as a real one cannot grow past 2 GiB.
 class LimitedChunkFile : public ChunkFile {
@@ -26,20 +26,50 @@ const char* const fileError = "Error creating temp file";
 const char* const nothingPaintable =
     "No Appropriate Object Found\n(Unsuitable Material Or No Paintable Object)";
 
+// The message boxes shown from construction on, each answered with OK: recorded by the native host; on
+// Windows real message boxes, found by their caption and answered by a watcher thread.
+class MessageBoxes {
+  public:
+    explicit MessageBoxes(int expected)
+#ifdef _WIN32
+        : watcher(std::vector<DialogStep>(static_cast<size_t>(expected), PressButton(caption, IDOK)),
+                  std::chrono::seconds(20))
+#endif
+    {
+#ifndef _WIN32
+        (void)expected;
+        ClearRecordedMessageBoxes();
+#endif
+    }
+    // The texts shown; every box must have had the export's caption and an OK button.
+    std::vector<std::string> Texts() {
+        std::vector<std::string> texts;
+#ifdef _WIN32
+        EXPECT_EQ(watcher.Finish(), "");
+        for (const SeenDialog& dialog : watcher.Seen())
+            texts.push_back(dialog.text);
+#else
+        for (int i = 0; i < RecordedMessageBoxCount(); ++i) {
+            EXPECT_STREQ(RecordedMessageBoxCaption(i), caption);
+            EXPECT_EQ(RecordedMessageBoxType(i), static_cast<UINT>(MB_OK));
+            texts.push_back(RecordedMessageBoxText(i));
+        }
+#endif
+        return texts;
+    }
+
+  private:
+#ifdef _WIN32
+    DialogWatcher watcher;
+#endif
+};
+
+using Texts = std::vector<std::string>;
+
 class Refusals : public ::testing::Test {
   protected:
-    void SetUp() override {
-        record = NewSceneRecord();
-        ClearRecordedMessageBoxes();
-    }
+    void SetUp() override { record = NewSceneRecord(); }
     void TearDown() override { ClearExportLists(record); }
-    // The one message box shown since SetUp.
-    void ExpectOneMessage(const char* text) {
-        ASSERT_EQ(RecordedMessageBoxCount(), 1);
-        EXPECT_STREQ(RecordedMessageBoxText(0), text);
-        EXPECT_STREQ(RecordedMessageBoxCaption(0), caption);
-        EXPECT_EQ(RecordedMessageBoxType(0), static_cast<UINT>(MB_OK));
-    }
     UtilityRecord record;
 };
 
@@ -48,9 +78,10 @@ TEST_F(Refusals, NothingPaintableDeletesTheFileAndFreesTheLists) {
     AddNode("Camera01", NewDefaultCamera(FALSE));
     AddNode("Blended", NewBoxObject(1, 1, 1))->SetMtl(NewBlendMtl());
     const std::string path = TempFilePath("refusal_nothing.bin");
+    MessageBoxes shown(1);
     EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(shown.Texts(), Texts{nothingPaintable});
     EXPECT_FALSE(FileExists(path));
-    ExpectOneMessage(nothingPaintable);
     EXPECT_EQ(record.objectList, nullptr);
     EXPECT_EQ(record.geometryCount, 0);
 }
@@ -59,10 +90,10 @@ TEST_F(Refusals, AFileThatCannotBeCreatedLeavesTheListsAlone) {
     AddBox("Box01");
     ASSERT_EQ(ExportScene(record, TempFilePath("refusal_first.bin").c_str(), nullptr, 0), 1);
     const ExportEntry* before = record.objectList;
-    ClearRecordedMessageBoxes();
     const std::string path = TempFilePath("no such folder/refusal.bin");
+    MessageBoxes shown(1);
     EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
-    ExpectOneMessage(fileError);
+    EXPECT_EQ(shown.Texts(), Texts{fileError});
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(record.objectList, before);
 }
@@ -74,18 +105,23 @@ TEST_F(Refusals, AFileThatWouldPassTheSizeLimitIsRefused) {
     ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 1);
     const int64_t size = static_cast<int64_t>(ReadFileBytes(path).size());
 
-    LimitedChunkFile exactFit(size);
-    EXPECT_EQ(ExportScene(record, exactFit, path.c_str(), nullptr, 0), 1)
-        << "a file of exactly the limit fits";
-    EXPECT_EQ(static_cast<int64_t>(ReadFileBytes(path).size()), size);
-    EXPECT_EQ(RecordedMessageBoxCount(), 0);
-
+    {
+        MessageBoxes none(0);
+        LimitedChunkFile exactFit(size);
+        EXPECT_EQ(ExportScene(record, exactFit, path.c_str(), nullptr, 0), 1)
+            << "a file of exactly the limit fits";
+        EXPECT_EQ(none.Texts(), Texts{});
+        EXPECT_EQ(static_cast<int64_t>(ReadFileBytes(path).size()), size);
+    }
+    MessageBoxes shown(1);
     LimitedChunkFile oneByteShort(size - 1);
     EXPECT_EQ(ExportScene(record, oneByteShort, path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(shown.Texts(), Texts{fileError});
     EXPECT_FALSE(FileExists(path));
-    ExpectOneMessage(fileError);
 }
 
+#ifndef _WIN32
+// A real write failure of the native build: the process may not grow files past 4 KiB.
 TEST_F(Refusals, AWriteThatFailsIsNotReportedAsSuccess) {
     AddNode("Ball", NewSphereObject(10.0f, 48))->SetMtl(NewStandardMaterial("BallMtl"));
     const std::string path = TempFilePath("refusal_full.bin");
@@ -96,21 +132,15 @@ TEST_F(Refusals, AWriteThatFailsIsNotReportedAsSuccess) {
     small.rlim_cur = 4096;
     void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    MessageBoxes shown(1);
     const int result = ExportScene(record, path.c_str(), nullptr, 0);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
 
     EXPECT_EQ(result, 0);
+    EXPECT_EQ(shown.Texts(), Texts{fileError});
     EXPECT_FALSE(FileExists(path));
-    ExpectOneMessage(fileError);
 }
-
-#else
-
-TEST(Refusals, ShowMessageBoxes) {
-    GTEST_SKIP() << "message boxes of the native build only";
-}
-
 #endif
 
 } // namespace
