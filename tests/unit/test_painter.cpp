@@ -582,15 +582,27 @@ TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
 }
 
 TEST_F(PainterTest, RefusesATexturePathThatTheReturnFileCannotCarry) {
-    dir /= std::string(240, 'd');
-    std::filesystem::create_directories(dir);
-    exchangePath = (dir / "qmexchange.bin").string();
-    returnPath = exchangePath + ".return";
-    WriteScene();
-    EXPECT_FALSE(Paint());
-    EXPECT_NE(error.find("longer than 254"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(returnPath));
-    dir = dir.parent_path();
+    const std::filesystem::path top = dir;
+    // The folder's name makes the texture path "<folder>/qmpaint_texture_1.png" this long; both stay
+    // below the 260 characters of a Windows path.
+    for (const size_t length : {size_t{254}, size_t{255}}) {
+        dir = top / std::string(length - top.string().size() - 2 - 21, 'd');
+        std::filesystem::create_directories(dir);
+        exchangePath = (dir / "qmexchange.bin").string();
+        returnPath = exchangePath + ".r";
+        WriteScene();
+        result = PaintResult();
+        error.clear();
+        const bool fits = length == 254;
+        EXPECT_EQ(Paint() != 0, fits) << length << ": " << error;
+        EXPECT_EQ(std::filesystem::exists(returnPath), fits) << length;
+        EXPECT_EQ(std::filesystem::exists(dir / "qmpaint_texture_1.png"), fits) << length;
+        if (fits)
+            EXPECT_EQ(result.texturePath.size(), length);
+        else
+            EXPECT_NE(error.find("longer than 254"), std::string::npos) << error;
+    }
+    dir = top;
 }
 
 // ---------------------------------------------------------------------------------------------------
