@@ -22,8 +22,9 @@ std::string ExeFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Reports and lists are the same bytes on every system: no CR before LF.
+    // Reports, lists and messages are the same bytes on every system: no CR before LF.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     Interface host; // the interface that GetCOREInterface gives plug-ins
     HostSession session(&host, ExeFolder());
     std::vector<CommandOption> options = HostOptions();

@@ -81,9 +81,13 @@ std::vector<const PluginModule*> PluginHost::Accepted() const {
 const PluginModule* PluginHost::Load(const std::string& folder, const std::string& fileName,
                                      std::FILE* errors) {
     const char* name = fileName.c_str();
+    // No system dialog for a file that is no module or misses a DLL: the refusal goes to errors.
+    UINT errorMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     HMODULE handle = LoadLibraryA(JoinPath(folder, fileName).c_str());
+    DWORD loadError = GetLastError();
+    SetErrorMode(errorMode);
     if (!handle) {
-        std::fprintf(errors, "qhost: %s: cannot be loaded (error %lu)\n", name, GetLastError());
+        std::fprintf(errors, "qhost: %s: cannot be loaded (error %lu)\n", name, loadError);
         return nullptr;
     }
     for (const PluginModule& module : modules)
