@@ -3,6 +3,13 @@
 #include "quillex/modifier/uvw_modifier.h"
 #include "quillex/savernode/saver_node.h"
 
+#include "hostapi.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
 namespace {
 
 template <class T> class SceneClass : public ClassDesc2 {
@@ -30,4 +37,21 @@ SceneClass<QuillmereSaverTrackViewNode> saverNodeClass(REF_TARGET_CLASS_ID, SAVE
 void RegisterPluginSceneClasses(Interface& ip) {
     ip.RegisterClassDesc(&uvModifierClass);
     ip.RegisterClassDesc(&saverNodeClass);
+}
+
+bool ReloadScene(Interface& from, Interface& into) {
+    // Named for the running test, so that test programs running side by side use files of their own.
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string path =
+        (std::filesystem::temp_directory_path() /
+         (std::string("quillex_") + test->test_suite_name() + "_" + test->name() + ".qhs"))
+            .string();
+    RegisterPluginSceneClasses(into);
+    CStr error;
+    const bool reloaded =
+        SaveSceneFile(&from, path.c_str(), error) == 1 && LoadSceneFile(&into, path.c_str(), error) == 1;
+    std::filesystem::remove(path);
+    if (!reloaded)
+        ADD_FAILURE() << "scene file: " << error.data();
+    return reloaded;
 }

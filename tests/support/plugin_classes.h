@@ -6,3 +6,7 @@
 #include "max.h"
 
 void RegisterPluginSceneClasses(Interface& ip);
+
+// Saves the scene of `from` (which knows the plug-in's classes) to a scene file and loads that into
+// `into`, which it makes know them too; false, with a test failure, when the save or the load fails.
+bool ReloadScene(Interface& from, Interface& into);

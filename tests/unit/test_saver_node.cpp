@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,22 +92,14 @@ TEST(SaverNode, SkipsOtherChunksAndTakesTheLastNonEmptyText) {
 }
 
 TEST(SaverNodeScene, ALoadedSceneSavesTheLongTextItWasSavedWith) {
-    const std::string path = (std::filesystem::temp_directory_path() / "quillex_saver_scene.qhs").string();
     const std::string text = "state:" + std::string(3000, 's');
-    {
-        Interface ip;
-        RegisterPluginSceneClasses(ip);
-        auto* node = new QuillmereSaverTrackViewNode;
-        Load(*node, {TextChunk(text)});
-        ip.AddSceneObject(node);
-        CStr error;
-        ASSERT_EQ(SaveSceneFile(&ip, path.c_str(), error), 1) << error.data();
-    }
+    Interface ip;
+    RegisterPluginSceneClasses(ip);
+    auto* node = new QuillmereSaverTrackViewNode;
+    Load(*node, {TextChunk(text)});
+    ip.AddSceneObject(node);
     Interface loaded;
-    RegisterPluginSceneClasses(loaded);
-    CStr error;
-    ASSERT_EQ(LoadSceneFile(&loaded, path.c_str(), error), 1) << error.data();
-    std::filesystem::remove(path);
+    ASSERT_TRUE(ReloadScene(ip, loaded));
     ASSERT_EQ(loaded.NumSceneObjects(), 1);
     ReferenceTarget* object = loaded.GetSceneObject(0);
     ASSERT_EQ(object->ClassID(), SAVER_NODE_CLASS_ID);

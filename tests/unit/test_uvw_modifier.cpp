@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -299,43 +298,34 @@ std::vector<Point3> EvaluatedCoordinates(INode* node) {
 }
 
 TEST(UVWModifierScene, ALoadedSceneEvaluatesToTheSavedCoordinatesAndKeepsTheSurplus) {
-    const std::string path = (std::filesystem::temp_directory_path() / "quillex_uvw_scene.qhs").string();
-    std::vector<Point3> saved;
-    {
-        Interface ip;
-        RegisterPluginSceneClasses(ip);
-        TriObject* tri = CreateNewTriObject();
-        MakeFaces(tri->mesh, 2);
-        IDerivedObject* derived = CreateDerivedObject(tri);
-        auto data = Data(3);
-        Matrix3 identity;
-        Box3 empty;
-        derived->AddModifier(new QuillmereExchangeUVModifier, new ModContext(&identity, &empty, data.get()),
-                             0);
-        auto* node = new INode("painted");
-        node->SetObjectRef(derived);
-        ip.GetRootNode()->AttachChild(node);
-        saved = EvaluatedCoordinates(node);
-        ASSERT_EQ(saved.size(), 6u);
-        CStr error;
-        ASSERT_EQ(SaveSceneFile(&ip, path.c_str(), error), 1) << error.data();
-    }
+    Interface ip;
+    RegisterPluginSceneClasses(ip);
+    TriObject* tri = CreateNewTriObject();
+    MakeFaces(tri->mesh, 2);
+    IDerivedObject* saved = CreateDerivedObject(tri);
+    auto data = Data(3);
+    Matrix3 identity;
+    Box3 empty;
+    saved->AddModifier(new QuillmereExchangeUVModifier, new ModContext(&identity, &empty, data.get()), 0);
+    auto* painted = new INode("painted");
+    painted->SetObjectRef(saved);
+    ip.GetRootNode()->AttachChild(painted);
+    const std::vector<Point3> coordinates = EvaluatedCoordinates(painted);
+    ASSERT_EQ(coordinates.size(), 6u);
+
     Interface loaded;
-    RegisterPluginSceneClasses(loaded);
-    CStr error;
-    ASSERT_EQ(LoadSceneFile(&loaded, path.c_str(), error), 1) << error.data();
-    std::filesystem::remove(path);
+    ASSERT_TRUE(ReloadScene(ip, loaded));
     ASSERT_EQ(loaded.GetRootNode()->NumberOfChildren(), 1);
     INode* node = loaded.GetRootNode()->GetChildNode(0);
-    EXPECT_EQ(EvaluatedCoordinates(node), saved);
+    EXPECT_EQ(EvaluatedCoordinates(node), coordinates);
     auto* derived = static_cast<IDerivedObject*>(node->GetObjectRef());
     ASSERT_EQ(derived->SuperClassID(), SClass_ID(GEN_DERIVOB_CLASS_ID));
     ASSERT_EQ(derived->NumModifiers(), 1);
     EXPECT_EQ(derived->GetModifier(0)->ClassID(), UVW_MODIFIER_CLASS_ID);
-    const auto* data = static_cast<const UVWLocalModData*>(derived->GetModContext(0)->localData);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->numFaces, 3);
-    EXPECT_EQ(BytesOf(*data), BytesOf(*Data(3)));
+    const auto* stored = static_cast<const UVWLocalModData*>(derived->GetModContext(0)->localData);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->numFaces, 3);
+    EXPECT_EQ(BytesOf(*stored), BytesOf(*data));
 }
 
 } // namespace
