@@ -12,7 +12,8 @@ class HOSTCORE_API LocalModData : public MaxHeapOperators {
 };
 
 // Where a modifier applies on one node: a transform, a box and the modifier's local data. The
-// context keeps its own copy of the local data it is given (made with Clone) and deletes it.
+// context keeps its own copies of what it is given (the local data's made with Clone) and deletes
+// them; the caller keeps what it passed.
 class HOSTCORE_API ModContext : public MaxHeapOperators {
   public:
     Matrix3* tm = nullptr;
