@@ -364,6 +364,30 @@ TEST_F(SceneDescription, MissingFileAndUnusedEntriesAreRefusedToo) {
               std::string::npos);
 }
 
+TEST_F(SceneDescription, NodeTreesDeeperThanTheHostTakesAreRefused) {
+    auto chain = [](int depth) {
+        std::string text = R"({"nodes": [)";
+        for (int i = 0; i < depth; i++)
+            text += R"({"name": "N)" + std::to_string(i) + R"(", "children": [)";
+        for (int i = 0; i < depth; i++)
+            text += "]}";
+        return text + "]}";
+    };
+    EXPECT_EQ(ReadText(chain(512)), "");
+    ip.ResetScene();
+    EXPECT_NE(ReadText(chain(513)).find(": nodes nest deeper than 512 levels"), std::string::npos);
+    EXPECT_EQ(ip.GetRootNode()->NumberOfChildren(), 0);
+
+    std::string nodes;
+    for (int i = 0; i < 513; i++)
+        nodes += std::string(i ? "," : "") + R"({"children": [)" + std::to_string(i + 1) + "]}";
+    std::string gltf = WriteTemp("deep.gltf", R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}],
+        "nodes": [)" + nodes + R"(, {}]})");
+    CStr error;
+    EXPECT_EQ(ImportGltfScene(&ip, gltf.c_str(), error), 0);
+    EXPECT_EQ(std::string(error.data()), gltf + ": nodes[512]: lies deeper than 512 levels in the node tree");
+}
+
 TEST_F(SceneDescription, WholeGltfSceneSharesMeshesCamerasAndLightsAndMakesStandardMaterials) {
     ReadOk(scenesDir + "meshes/quads.gltf");
     json r = Report();

@@ -156,8 +156,9 @@ bool AddPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primi
         for (size_t i = 0; i < indices.count; i++) {
             order.push_back(indices.Index(i));
             if (order.back() >= positions.count)
-                Fail(indices.place, "index " + std::to_string(order.back()) + " at " + std::to_string(i) +
-                                        " is outside the " + std::to_string(positions.count) + " vertices");
+                Fail(indices.place, "element " + std::to_string(i) + " is index " +
+                                        std::to_string(order.back()) + ", outside the " +
+                                        std::to_string(positions.count) + " vertices");
         }
     } else {
         for (size_t i = 0; i < positions.count; i++)

@@ -32,7 +32,7 @@ class GltfImporter {
 
     void Import() {
         for (int root : RootNodes())
-            AddNode(root, nullptr, Matrix3());
+            AddNode(root, nullptr, Matrix3(), 1);
     }
 
     void Commit(Interface* ip) { build.Commit(ip); }
@@ -58,7 +58,7 @@ class GltfImporter {
         return roots;
     }
 
-    void AddNode(int index, INode* parent, const Matrix3& parentTM) {
+    void AddNode(int index, INode* parent, const Matrix3& parentTM, int depth) {
         if (index < 0 || size_t(index) >= model.nodes.size())
             Fail(Place("nodes", size_t(index < 0 ? 0 : index)), "does not exist");
         size_t i = size_t(index);
@@ -66,6 +66,8 @@ class GltfImporter {
         if (visited[i])
             Fail(place, "is reached twice: a node has one parent and no node is its own ancestor");
         visited[i] = true;
+        if (depth > MaxNodeDepth)
+            Fail(place, "lies deeper than " + std::to_string(MaxNodeDepth) + " levels in the node tree");
         const tinygltf::Node& gn = model.nodes[i];
         std::string name = NameOr(gn.name, "Node", i);
         INode* node = build.NewNode(name.c_str(), parent);
@@ -90,7 +92,7 @@ class GltfImporter {
         if (light >= 0)
             ObjectHolder(holder, node, name + " Light", tm)->SetObjectRef(Light(size_t(light)));
         for (int child : gn.children)
-            AddNode(child, node, tm);
+            AddNode(child, node, tm, depth + 1);
     }
 
     // holder itself when it is still free (then it is taken), otherwise a new child of node.

@@ -9,6 +9,9 @@
 
 namespace hostscene {
 
+// Node trees deeper than this are refused, as the host's scene files refuse them.
+constexpr int MaxNodeDepth = 512;
+
 class SceneBuild {
   public:
     SceneBuild();

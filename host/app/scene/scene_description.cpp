@@ -55,7 +55,7 @@ class DescriptionReader {
         materials.AddTable(root["materials"]);
         objects.AddTable(root["objects"]);
         if (Value list = root["nodes"]; list.Present()) {
-            AddNodeNames(list);
+            AddNodeNames(list, 1);
             ReadNodes(list, nullptr, Matrix3());
         }
         materials.ReadUnused();
@@ -95,12 +95,14 @@ class DescriptionReader {
 
   private:
     // Every node's name, before any node is read, so that references may point forward.
-    void AddNodeNames(const Value& list) {
+    void AddNodeNames(const Value& list, int depth) {
         for (size_t i = 0; i < list.Size(); i++) {
             Value node = list.At(i);
+            if (depth > MaxNodeDepth)
+                node.Fail("nodes nest deeper than " + std::to_string(MaxNodeDepth) + " levels");
             nodeEntries.Add(node.Require("name").String(), node);
             if (node["children"].Present())
-                AddNodeNames(node["children"]);
+                AddNodeNames(node["children"], depth + 1);
         }
     }
 
