@@ -50,6 +50,12 @@ void ClassIdentity(Animatable* a, ojson& into) {
     into["superClass"] = Hex(a->SuperClassID());
 }
 
+// The name that the descriptions give value, or the number itself when it has none.
+template <size_t N> ojson NameOrNumber(const NamedValue (&table)[N], int value) {
+    const char* name = NameOf(table, value);
+    return name ? ojson(name) : ojson(value);
+}
+
 ojson NameOf(INode* node) {
     return node ? ojson(node->GetName()) : ojson(nullptr);
 }
@@ -263,10 +269,8 @@ class ReportWriter {
         light->EvalLightState(t, valid, &ls);
         ojson l;
         l["node"] = node->GetName();
-        const char* type = NameOf(lightTypeNames, ls.type);
-        l["type"] = type ? ojson(type) : ojson(ls.type);
-        const char* shape = NameOf(lightShapeNames, ls.shape);
-        l["shape"] = shape ? ojson(shape) : ojson(ls.shape);
+        l["type"] = NameOrNumber(lightTypeNames, ls.type);
+        l["shape"] = NameOrNumber(lightShapeNames, ls.shape);
         l["color"] = Vec(ls.color);
         l["multiplier"] = Rounded(ls.intens);
         l["hotspot"] = Rounded(ls.hotsize);
@@ -351,8 +355,7 @@ class ReportWriter {
     ojson Viewport() {
         ViewExp& vp = ip->ActiveViewportSetup();
         ojson v;
-        const char* type = NameOf(viewTypeNames, vp.viewType);
-        v["type"] = type ? ojson(type) : ojson(vp.viewType);
+        v["type"] = NameOrNumber(viewTypeNames, vp.viewType);
         Matrix3 tm;
         vp.GetAffineTM(tm);
         v["affineTM"] = Rows(tm);
