@@ -15,7 +15,7 @@ namespace {
 
 constexpr double RadiansToDegrees = 180.0 / 3.14159265358979;
 
-std::string Place(const char* table, size_t index) {
+std::string Place(const char* table, long long index) {
     return std::string(table) + "[" + std::to_string(index) + "]";
 }
 
@@ -60,9 +60,9 @@ class GltfImporter {
 
     void AddNode(int index, INode* parent, const Matrix3& parentTM, int depth) {
         if (index < 0 || size_t(index) >= model.nodes.size())
-            Fail(Place("nodes", size_t(index < 0 ? 0 : index)), "does not exist");
+            Fail(Place("nodes", index), "does not exist");
         size_t i = size_t(index);
-        std::string place = Place("nodes", i);
+        std::string place = Place("nodes", index);
         if (visited[i])
             Fail(place, "is reached twice: a node has one parent and no node is its own ancestor");
         visited[i] = true;
@@ -203,7 +203,7 @@ class GltfImporter {
 
     Object* Light(size_t index) {
         if (index >= lights.size())
-            Fail(Place("lights", index), "does not exist");
+            Fail(Place("lights", (long long)index), "does not exist");
         if (!lights[index]) {
             const tinygltf::Light& gl = model.lights[index];
             int type = gl.type == "directional" ? DIR_LIGHT : gl.type == "spot" ? FSPOT_LIGHT : OMNI_LIGHT;
