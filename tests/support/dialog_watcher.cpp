@@ -88,6 +88,28 @@ std::string SelectedFolderName(HWND dialog) {
     return text;
 }
 
+// Reads the folder's entries once.
+void ListEntries(const std::string& folder) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    while (FindNextFileA(search, &entry)) {
+    }
+    FindClose(search);
+}
+
+// Lists path and the folders on its way once. Under Wine the folder browser matches the folder it
+// is asked to select against the folders it lists by their file data, access time included; Linux
+// updates that time on the first read after a change, so a new folder would not match the one the
+// browser listed before. Listed before the browser opens, the times stay as they are.
+void ListFoldersOnTheWay(const std::string& path) {
+    for (size_t separator = path.find('\\', 3); separator != std::string::npos;
+         separator = path.find('\\', separator + 1))
+        ListEntries(path.substr(0, separator));
+    ListEntries(path);
+}
+
 // Selects path in the folder browser. The browser fills its tree while it opens and may select its
 // root after an early request, so the request is repeated until the folder stays selected. A drive
 // root is shown under a display name of its own and is only requested.
@@ -145,6 +167,9 @@ struct DialogWatcher::Candidate {
 
 DialogWatcher::DialogWatcher(std::vector<DialogStep> steps, std::chrono::milliseconds timeLimit)
     : script(std::move(steps)), limit(timeLimit), lastProgress(Clock::now()) {
+    for (const DialogStep& step : script)
+        if (step.action == DialogStep::CHOOSE_FOLDER)
+            ListFoldersOnTheWay(step.path);
     thread = std::thread([this] { Run(); });
 }
 

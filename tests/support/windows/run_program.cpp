@@ -1,0 +1,57 @@
+#include "windows/run_program.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+HANDLE InheritableFile(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create " + path);
+    return file;
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+ProgramRun RunProgram(const std::string& commandLine, const std::string& folder) {
+    const std::string outPath = folder + "\\stdout.txt", errPath = folder + "\\stderr.txt";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = InheritableFile(outPath);
+    startup.hStdError = InheritableFile(errPath);
+    PROCESS_INFORMATION process = {};
+    std::string line = commandLine;
+    BOOL started =
+        CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+    if (!started)
+        throw std::runtime_error("cannot start " + commandLine);
+    DWORD waited = WaitForSingleObject(process.hProcess, 10 * 60 * 1000);
+    ProgramRun run;
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (waited != WAIT_OBJECT_0)
+        throw std::runtime_error("did not end: " + commandLine);
+    run.out = Contents(outPath);
+    run.err = Contents(errPath);
+    return run;
+}
+
+std::string Quoted(const std::string& text) {
+    return text.find_first_of(" \t") == std::string::npos ? text : "\"" + text + "\"";
+}
