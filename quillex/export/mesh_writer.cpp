@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -19,31 +20,25 @@ namespace {
 // Longest run of records handed to one Write, so that its byte count stays well within an int.
 const int maxRunLength = 1 << 20;
 
-// Gathers fixed-size records and hands them to the chunk file in large writes.
-class WriteBuffer {
-  public:
-    explicit WriteBuffer(ChunkFile& chunkFile) : chunkFile(chunkFile) {}
-    ~WriteBuffer() { Flush(); }
-    WriteBuffer(const WriteBuffer&) = delete;
-    WriteBuffer& operator=(const WriteBuffer&) = delete;
-    void Put(const void* data, int length) {
-        if (used + length > capacity)
-            Flush();
-        memcpy(bytes + used, data, static_cast<size_t>(length));
-        used += length;
+// Writes `count` records of `recordWords` 32-bit words in large batches: fill(first, n, out) lays records
+// first .. first + n - 1 out one after the other at out.
+template <class Fill> void WriteRecords(ChunkFile& chunkFile, int count, int recordWords, Fill fill) {
+    const int batchWords = 1 << 18;
+    const int perBatch = batchWords / recordWords;
+    const std::unique_ptr<uint32_t[]> batch(new uint32_t[batchWords]);
+    for (int first = 0; first < count; first += perBatch) {
+        const int n = count - first < perBatch ? count - first : perBatch;
+        fill(first, n, batch.get());
+        chunkFile.Write(batch.get(), n * recordWords * 4);
     }
-    void Flush() {
-        if (used > 0)
-            chunkFile.Write(bytes, used);
-        used = 0;
-    }
+}
 
-  private:
-    static const int capacity = 1 << 16;
-    ChunkFile& chunkFile;
-    int used = 0;
-    unsigned char bytes[capacity];
-};
+// Replaces every float of the words that is not finite (all exponent bits set: infinity or NaN) by 0.0.
+void ZeroNonFinite(uint32_t* words, int count) {
+    for (int i = 0; i < count; ++i)
+        if ((words[i] & 0x7F800000u) == 0x7F800000u)
+            words[i] = 0;
+}
 
 void WriteInt(ChunkFile& chunkFile, int value) {
     chunkFile.Write(&value, 4);
@@ -55,13 +50,10 @@ bool IsFinite(const Point3& p) {
 
 // The point with every non-finite component replaced by 0.0.
 Point3 Finite(const Point3& p) {
+    if (IsFinite(p))
+        return p;
     return Point3(std::isfinite(p.x) ? p.x : 0.0f, std::isfinite(p.y) ? p.y : 0.0f,
                   std::isfinite(p.z) ? p.z : 0.0f);
-}
-
-// A point of an array as the file carries it: finite, and (0, 0, 0) for an index outside the array.
-Point3 FinitePoint(const Point3* points, int count, DWORD index) {
-    return index < static_cast<DWORD>(count) ? Finite(points[index]) : Point3(0.0f, 0.0f, 0.0f);
 }
 
 void WritePoints(ChunkFile& chunkFile, const Point3* points, int count) {
@@ -90,42 +82,68 @@ void WriteVertices(ChunkFile& chunkFile, const Mesh& mesh) {
 // Face count, then per face its three vertex indices and its flags word.
 void WriteFaces(ChunkFile& chunkFile, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numFaces);
-    WriteBuffer buffer(chunkFile);
-    for (int i = 0; i < mesh.numFaces; ++i) {
-        const Face& face = mesh.faces[i];
-        const uint32_t record[4] = {face.v[0], face.v[1], face.v[2], face.flags};
-        buffer.Put(record, sizeof record);
-    }
+    WriteRecords(chunkFile, mesh.numFaces, 4, [&](int first, int n, uint32_t* out) {
+        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 4) {
+            out[0] = face->v[0];
+            out[1] = face->v[1];
+            out[2] = face->v[2];
+            out[3] = face->flags;
+        }
+    });
 }
 
-void PutCorner(WriteBuffer& buffer, const Point3& corner) {
-    const float uvw[3] = {corner.x, corner.y, corner.z};
-    buffer.Put(uvw, sizeof uvw);
-}
-
-// Texture corners from map channel 1.
+// Texture corners from map channel 1; a map vertex index outside the map gives (0, 0, 0).
 void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     const UVVert* mapVerts = mesh.mapVerts(1);
     const TVFace* mapFaces = mesh.mapFaces(1);
-    const int mapVertCount = mesh.getNumMapVerts(1);
+    const DWORD mapVertCount = static_cast<DWORD>(mesh.getNumMapVerts(1));
+    const Point3 none(0.0f, 0.0f, 0.0f);
     WriteInt(chunkFile, mesh.numFaces);
-    WriteBuffer buffer(chunkFile);
-    for (int i = 0; i < mesh.numFaces; ++i)
-        for (int corner = 0; corner < 3; ++corner)
-            PutCorner(buffer, FinitePoint(mapVerts, mapVertCount, mapFaces[i].t[corner]));
+    WriteRecords(chunkFile, mesh.numFaces, 9, [&](int first, int n, uint32_t* out) {
+        uint32_t* corner = out;
+        for (const TVFace* face = mapFaces + first; face < mapFaces + first + n; ++face)
+            for (const DWORD index : face->t) {
+                memcpy(corner, index < mapVertCount ? &mapVerts[index] : &none, 12);
+                corner += 3;
+            }
+        ZeroNonFinite(out, 9 * n);
+    });
 }
 
 // Adds 1 to the coordinate of every corner that lies more than half a turn below the largest one, so
 // that a face across the seam does not span the whole texture.
-void CorrectSeam(Point3 corners[3], int axis) {
+void CorrectSeam(Point3 (&corners)[3], int axis) {
     float largest = corners[0][axis];
-    for (int k = 1; k < 3; ++k)
-        if (corners[k][axis] > largest)
-            largest = corners[k][axis];
+    if (corners[1][axis] > largest)
+        largest = corners[1][axis];
+    if (corners[2][axis] > largest)
+        largest = corners[2][axis];
     const float limit = largest - 0.5f;
-    for (int k = 0; k < 3; ++k)
-        if (corners[k][axis] < limit)
-            corners[k][axis] += 1.0f;
+    for (Point3& corner : corners)
+        if (corner[axis] < limit)
+            corner[axis] += 1.0f;
+}
+
+// Centre of the box of the vertices that the faces use; an index outside the vertex array stands for
+// the origin.
+Point3 UsedCentre(const Mesh& mesh) {
+    std::vector<bool> used(static_cast<size_t>(mesh.numVerts));
+    bool outside = false;
+    for (int i = 0; i < mesh.numFaces; ++i)
+        for (const DWORD index : mesh.faces[i].v) {
+            if (index < static_cast<DWORD>(mesh.numVerts))
+                used[index] = true;
+            else
+                outside = true;
+        }
+    Box3 box;
+    if (outside)
+        box += Point3(0.0f, 0.0f, 0.0f);
+    for (int i = 0; i < mesh.numVerts; ++i)
+        if (used[static_cast<size_t>(i)])
+            box += Finite(mesh.verts[i]);
+    return Point3((box.pmin.x + box.pmax.x) * 0.5f, (box.pmin.y + box.pmax.y) * 0.5f,
+                  (box.pmin.z + box.pmax.z) * 0.5f);
 }
 
 // Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box
@@ -135,32 +153,24 @@ void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
         WriteInt(chunkFile, 0);
         return;
     }
-    Box3 box(FinitePoint(mesh.verts, mesh.numVerts, mesh.faces[0].v[0]),
-             FinitePoint(mesh.verts, mesh.numVerts, mesh.faces[0].v[0]));
-    for (int i = 0; i < mesh.numFaces; ++i)
-        for (int corner = 0; corner < 3; ++corner)
-            box += FinitePoint(mesh.verts, mesh.numVerts, mesh.faces[i].v[corner]);
-    const Point3 centre((box.pmin.x + box.pmax.x) * 0.5f, (box.pmin.y + box.pmax.y) * 0.5f,
-                        (box.pmin.z + box.pmax.z) * 0.5f);
-
+    const Point3 centre = UsedCentre(mesh);
     std::vector<Point3> uv(static_cast<size_t>(mesh.numVerts));
     for (int i = 0; i < mesh.numVerts; ++i)
-        uv[i] = SphericalUV(Finite(mesh.verts[i]) - centre);
+        uv[static_cast<size_t>(i)] = SphericalUV(Finite(mesh.verts[i]) - centre);
     const Point3 outside = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
 
     WriteInt(chunkFile, mesh.numFaces);
-    WriteBuffer buffer(chunkFile);
-    for (int i = 0; i < mesh.numFaces; ++i) {
-        Point3 corners[3];
-        for (int k = 0; k < 3; ++k) {
-            const DWORD index = mesh.faces[i].v[k];
-            corners[k] = index < static_cast<DWORD>(mesh.numVerts) ? uv[index] : outside;
+    const DWORD count = static_cast<DWORD>(mesh.numVerts);
+    WriteRecords(chunkFile, mesh.numFaces, 9, [&](int first, int n, uint32_t* out) {
+        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 9) {
+            const DWORD* v = face->v;
+            Point3 corners[3] = {v[0] < count ? uv[v[0]] : outside, v[1] < count ? uv[v[1]] : outside,
+                                 v[2] < count ? uv[v[2]] : outside};
+            CorrectSeam(corners, 0);
+            CorrectSeam(corners, 1);
+            memcpy(out, corners, 36);
         }
-        CorrectSeam(corners, 0);
-        CorrectSeam(corners, 1);
-        for (const Point3& corner : corners)
-            PutCorner(buffer, corner);
-    }
+    });
 }
 
 void WriteMesh(ChunkFile& chunkFile, const Mesh& mesh) {

@@ -1,0 +1,112 @@
+// Exporting a scene with one mesh of about a million faces, once with channel-1 texture coordinates
+// and once without (spherical fallback), next to the limit: writing the same number of bytes to a file
+// with a single write call. Prints the best time of several runs and the ratio to the limit.
+//   bench_export [faces] [runs] [channel1|spherical]
+#include "export_scenes.h"
+#include "quillex/export/export_driver.h"
+#include "quillex/materials/export_lists.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A wavy grid of quads, two triangles each, with at least faceCount faces; with uvs, map channel 1
+// holds one map vertex per vertex.
+TriObject* GridMesh(int faceCount, bool uvs) {
+    const int columns = 1000;
+    const int rows = (faceCount / 2 + columns - 1) / columns;
+    TriObject* tri = CreateNewTriObject();
+    Mesh& mesh = tri->mesh;
+    const int vertexCount = (rows + 1) * (columns + 1);
+    mesh.setNumVerts(vertexCount);
+    mesh.setNumFaces(2 * rows * columns);
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            mesh.setVert(r * (columns + 1) + c, Point3(float(c), float(r), float((r * 7 + c * 3) % 11)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const DWORD a = DWORD(r * (columns + 1) + c), b = a + 1, d = a + DWORD(columns) + 1, e = d + 1;
+            Face* pair = &mesh.faces[2 * (r * columns + c)];
+            pair[0].setVerts(a, b, e);
+            pair[1].setVerts(a, e, d);
+            pair[0].setEdgeVisFlags(1, 1, 0);
+            pair[1].setEdgeVisFlags(0, 1, 1);
+        }
+    if (uvs) {
+        mesh.setMapSupport(1, TRUE);
+        mesh.setNumMapVerts(1, vertexCount);
+        mesh.setNumMapFaces(1, mesh.numFaces);
+        for (int i = 0; i < vertexCount; ++i)
+            mesh.mapVerts(1)[i] = UVVert(mesh.verts[i].x / columns, mesh.verts[i].y / rows, 0.0f);
+        for (int i = 0; i < mesh.numFaces; ++i)
+            mesh.mapFaces(1)[i].setTVerts(mesh.faces[i].v[0], mesh.faces[i].v[1], mesh.faces[i].v[2]);
+    }
+    return tri;
+}
+
+// Best time of `runs` calls of `work`, each writing a new file (truncating an old one of the same size
+// costs about as much again on some file systems).
+template <class Work> double Best(int runs, const std::string& path, Work work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        std::filesystem::remove(path);
+        const Clock::time_point start = Clock::now();
+        work();
+        best = std::min(best, Seconds(start));
+    }
+    return best;
+}
+
+void Measure(const char* label, int faces, bool uvs, int runs) {
+    UtilityRecord record = NewSceneRecord();
+    AddNode("Grid", GridMesh(faces, uvs))->SetMtl(NewStandardMaterial("GridMtl"));
+    const std::string path = TempFilePath("bench_export.bin");
+    const std::string limitPath = TempFilePath("bench_export_limit.bin");
+    if (!ExportScene(record, path.c_str(), nullptr, 0)) { // also evaluates the node once
+        fprintf(stderr, "the export failed\n");
+        exit(1);
+    }
+    const size_t bytes = static_cast<size_t>(std::filesystem::file_size(path));
+    const std::vector<char> buffer(bytes, 'x');
+
+    const double exportTime = Best(runs, path, [&] {
+        if (!ExportScene(record, path.c_str(), nullptr, 0))
+            exit(1);
+    });
+    const double limit = Best(runs, limitPath, [&] {
+        FILE* file = fopen(limitPath.c_str(), "wb");
+        if (!file || fwrite(buffer.data(), 1, bytes, file) != bytes || fclose(file) != 0)
+            exit(1);
+    });
+    printf("%-28s %8d faces %10zu bytes   export %8.2f ms   limit %8.2f ms   ratio %5.2f\n", label,
+           record.objectList ? HostRenderMesh(record.objectList->node).numFaces : 0, bytes, exportTime * 1e3,
+           limit * 1e3, exportTime / limit);
+    ClearExportLists(record);
+    std::filesystem::remove(path);
+    std::filesystem::remove(limitPath);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int faces = argc > 1 ? atoi(argv[1]) : 1000000;
+    const int runs = argc > 2 ? atoi(argv[2]) : 5;
+    const char* only = argc > 3 ? argv[3] : "";
+    if (strcmp(only, "spherical") != 0)
+        Measure("channel 1 coordinates", faces, true, runs);
+    if (strcmp(only, "channel1") != 0)
+        Measure("spherical fallback", faces, false, runs);
+    return 0;
+}
