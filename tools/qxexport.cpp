@@ -1,0 +1,116 @@
+// qxexport: runs the plug-in's export on a scene description and leaves the exchange file, so that the
+// file format can be checked from outside.
+//   qxexport SCENE OUT.bin [--scene | --selected | --object NODE]
+// SCENE is a JSON scene description or a glTF 2.0 scene. --scene ("Export Scene", the default) exports
+// everything, --selected ("Export Selected") the selected geometry, --object ("Export Object") the named
+// node as if it were picked. Exits 0 with the file written; otherwise 1 and a message on stderr,
+// including what the user of the plug-in would have been told.
+#include "quillex/export/export_driver.h"
+#include "quillex/materials/export_lists.h"
+
+#include "hostapi.h"
+#include "host/app/scene/scene_description.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const usage = "usage: qxexport SCENE OUT.bin [--scene | --selected | --object NODE]\n";
+
+INode* FindNode(INode* node, const char* name) {
+    if (!node->IsRootNode() && strcmp(node->GetName(), name) == 0)
+        return node;
+    for (int i = 0; i < node->NumberOfChildren(); ++i)
+        if (INode* found = FindNode(node->GetChildNode(i), name))
+            return found;
+    return nullptr;
+}
+
+#ifdef _WIN32
+// Message boxes are answered at once with OK and their texts kept: a command line has nobody to press
+// the button.
+std::vector<std::string> shownTexts;
+HHOOK messageHook = nullptr;
+
+LRESULT CALLBACK AnswerMessageBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wParam);
+        char text[1024] = {};
+        // The message box's text is its static control 0xFFFF.
+        if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
+            shownTexts.push_back(text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(messageHook, code, wParam, lParam);
+}
+
+void WatchMessageBoxes() {
+    messageHook = SetWindowsHookExA(WH_CBT, AnswerMessageBox, nullptr, GetCurrentThreadId());
+}
+
+std::vector<std::string> ShownMessageBoxes() {
+    return shownTexts;
+}
+#else
+void WatchMessageBoxes() {
+    ClearRecordedMessageBoxes();
+}
+
+std::vector<std::string> ShownMessageBoxes() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < RecordedMessageBoxCount(); ++i)
+        texts.push_back(RecordedMessageBoxText(i));
+    return texts;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        fputs(usage, stderr);
+        return 1;
+    }
+    const char* scenePath = argv[1];
+    const char* outPath = argv[2];
+    int selectedOnly = 0;
+    const char* objectName = nullptr;
+    if (argc == 4 && strcmp(argv[3], "--selected") == 0) {
+        selectedOnly = 1;
+    } else if (argc == 5 && strcmp(argv[3], "--object") == 0) {
+        objectName = argv[4];
+    } else if (argc != 3 && !(argc == 4 && strcmp(argv[3], "--scene") == 0)) {
+        fputs(usage, stderr);
+        return 1;
+    }
+
+    Interface host;
+    CStr error;
+    if (!ReadSceneInput(&host, scenePath, error)) {
+        fprintf(stderr, "qxexport: cannot read the scene: %s\n", error.data());
+        return 1;
+    }
+    INode* picked = nullptr;
+    if (objectName && !(picked = FindNode(host.GetRootNode(), objectName))) {
+        fprintf(stderr, "qxexport: the scene %s has no node named \"%s\"\n", scenePath, objectName);
+        return 1;
+    }
+
+    UtilityRecord record;
+    record.hostInterface = &host;
+    record.rootNode = host.GetRootNode();
+    WatchMessageBoxes();
+    const int exported = ExportScene(record, outPath, picked, selectedOnly);
+    ClearExportLists(record);
+    if (!exported) {
+        fprintf(stderr, "qxexport: the export was refused; the user would have been told:\n");
+        for (const std::string& text : ShownMessageBoxes())
+            fprintf(stderr, "  %s\n", text.c_str());
+        return 1;
+    }
+    return 0;
+}
