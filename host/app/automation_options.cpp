@@ -155,20 +155,22 @@ int AnswerOption(HostSession&, const char* argument) {
     return 0;
 }
 
-int AnswerFileOption(HostSession&, const char* argument) {
-    std::string caption, file;
-    if (!SplitAnswer(argument, caption, file))
-        return Failed(std::string("--answer-file \"") + argument + "\": expected CAPTION=FILE");
-    State().answers.push_back(EnterFile(caption, file));
+// Queues the answer that make(caption, path) builds from "CAPTION=PATH".
+int AnswerWithPath(const char* option, const char* argument,
+                   DialogStep (*make)(const std::string&, const std::string&)) {
+    std::string caption, path;
+    if (!SplitAnswer(argument, caption, path))
+        return Failed(std::string(option) + " \"" + argument + "\": expected CAPTION=PATH");
+    State().answers.push_back(make(caption, path));
     return 0;
 }
 
+int AnswerFileOption(HostSession&, const char* argument) {
+    return AnswerWithPath("--answer-file", argument, EnterFile);
+}
+
 int AnswerFolderOption(HostSession&, const char* argument) {
-    std::string caption, folder;
-    if (!SplitAnswer(argument, caption, folder))
-        return Failed(std::string("--answer-folder \"") + argument + "\": expected CAPTION=FOLDER");
-    State().answers.push_back(ChooseFolder(caption, folder));
-    return 0;
+    return AnswerWithPath("--answer-folder", argument, ChooseFolder);
 }
 
 int DialogTimeoutOption(HostSession&, const char* seconds) {

@@ -22,6 +22,12 @@ class QhostAutomation : public ::testing::Test {
         sceneFile = scene;
     }
 
+    // The stored settings of a user who has chosen the folder and the painter before.
+    void StoreSettings() {
+        SetSetting("DefaultTexturePath", exchangePath);
+        SetSetting("QuillmerePath", ProgramFolder() + "\\qmpaint.exe");
+    }
+
     ProgramRun Qhost(const std::string& options) {
         return RunProgram(Quoted(ProgramFolder() + "\\qhost.exe") + " --scene " + Quoted(sceneFile) +
                               " --open-utility \"Quillmere 3D Exchange\" " + options,
@@ -35,8 +41,7 @@ class QhostAutomation : public ::testing::Test {
 };
 
 TEST_F(QhostAutomation, PressingExportSceneRunsTheWholeExchangeAndTheReportShowsTheReturnedCoordinates) {
-    SetSetting("DefaultTexturePath", exchangePath);
-    SetSetting("QuillmerePath", ProgramFolder() + "\\qmpaint.exe");
+    StoreSettings();
     PainterScript painter(folder, "paint");
 
     ProgramRun run = Qhost("--press \"Export Scene\" --report");
@@ -46,8 +51,7 @@ TEST_F(QhostAutomation, PressingExportSceneRunsTheWholeExchangeAndTheReportShows
 }
 
 TEST_F(QhostAutomation, APickOnANamedNodeExportsItAndAMissFailsTheRunWithAMessage) {
-    SetSetting("DefaultTexturePath", exchangePath);
-    SetSetting("QuillmerePath", ProgramFolder() + "\\qmpaint.exe");
+    StoreSettings();
     PainterScript painter(folder, "paint");
 
     ProgramRun picked = Qhost("--press \"Export Object\" --pick Box01");

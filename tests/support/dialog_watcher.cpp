@@ -135,27 +135,15 @@ void PostCommand(HWND dialog, int id) {
 } // namespace
 
 DialogStep PressButton(const std::string& caption, int button, const std::string& text) {
-    DialogStep step;
-    step.caption = caption;
-    step.text = text;
-    step.button = button;
-    return step;
+    return {caption, text, DialogStep::PRESS_BUTTON, button, "", nullptr};
 }
 
 DialogStep EnterFile(const std::string& caption, const std::string& path) {
-    DialogStep step;
-    step.caption = caption;
-    step.action = DialogStep::ENTER_FILE;
-    step.path = path;
-    return step;
+    return {caption, "", DialogStep::ENTER_FILE, IDOK, path, nullptr};
 }
 
 DialogStep ChooseFolder(const std::string& caption, const std::string& path) {
-    DialogStep step;
-    step.caption = caption;
-    step.action = DialogStep::CHOOSE_FOLDER;
-    step.path = path;
-    return step;
+    return {caption, "", DialogStep::CHOOSE_FOLDER, IDOK, path, nullptr};
 }
 
 struct DialogWatcher::Candidate {
