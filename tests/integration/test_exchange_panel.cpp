@@ -232,6 +232,18 @@ TEST_F(ExchangePanel, CancelAnsweredYesEndsTheWaitAndTheUnchangedFileAppliesNoth
     EXPECT_FALSE(PathExists(exchangePath));
 }
 
+TEST_F(ExchangePanel, TheHiddenOkCommandEndsTheWaitWithoutAsking) {
+    StoreSettings();
+    INode* box = host.AddBox("Box01");
+    PainterScript painter(folder, "never");
+
+    Outcome outcome = Press("Export Scene", {PressButton(CAPTION, IDOK, WAITING)});
+    EXPECT_EQ(outcome.failures, "");
+    EXPECT_EQ(outcome.seen.size(), 1u);
+    EXPECT_EQ(host.ReturnedModifiers(box), 0);
+    EXPECT_FALSE(PathExists(exchangePath));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Launch failures and the executable
 // ---------------------------------------------------------------------------------------------------
@@ -312,6 +324,12 @@ TEST_F(ExchangePanel, SetDefaultTexturePathStoresTheChosenFolderAndSelectsItNext
     EXPECT_NE(second.seen[0].text.find(chosen), std::string::npos)
         << "the status line shows the stored folder: " << second.seen[0].text;
     EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), chosen + "\\qmexchange.bin") << "cancel stores nothing";
+}
+
+TEST_F(ExchangePanel, ADriveRootKeepsTheShellsBackslashBeforeTheFileName) {
+    Outcome outcome = Press("Set Default Texture Path...", {ChooseFolder(FOLDER_BROWSER, "C:\\")});
+    EXPECT_EQ(outcome.failures, "");
+    EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), "C:\\\\qmexchange.bin");
 }
 
 TEST_F(ExchangePanel, SetQuillmerePathStoresTheChosenExecutableAndProposesItNextTime) {
