@@ -168,3 +168,22 @@ float ViewExp::GetScreenScaleFactor(Point3 p) {
     float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
     return 2.0f * distance * std::tan(fov / 2.0f);
 }
+
+// Pick modes: the mode that ends gets ExitMode, the one that starts EnterMode.
+void Interface::SetPickMode(PickModeCallback* pc) {
+    ClearPickMode();
+    state->pickMode = pc;
+    if (pc)
+        pc->EnterMode(this);
+}
+
+void Interface::ClearPickMode() {
+    PickModeCallback* pc = state->pickMode;
+    state->pickMode = nullptr;
+    if (pc)
+        pc->ExitMode(this);
+}
+
+PickModeCallback* Interface::GetPickMode() {
+    return state->pickMode;
+}

@@ -15,24 +15,6 @@ HWND Interface::AddRollupPage(HINSTANCE, const char*, DLGPROC, const char*, LPAR
 }
 void Interface::DeleteRollupPage(HWND) {}
 
-void Interface::SetPickMode(PickModeCallback* pc) {
-    ClearPickMode();
-    state->pickMode = pc;
-    if (pc)
-        pc->EnterMode(this);
-}
-
-void Interface::ClearPickMode() {
-    PickModeCallback* pc = state->pickMode;
-    state->pickMode = nullptr;
-    if (pc)
-        pc->ExitMode(this);
-}
-
-PickModeCallback* Interface::GetPickMode() {
-    return state->pickMode;
-}
-
 INode* Interface::PickNode(HWND, IPoint2, PickNodeCallback*) {
     return nullptr;
 }

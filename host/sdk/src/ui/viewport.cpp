@@ -131,24 +131,6 @@ LRESULT CALLBACK ViewportProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcA(hWnd, message, wParam, lParam);
 }
 
-void Interface::SetPickMode(PickModeCallback* pc) {
-    ClearPickMode();
-    state->pickMode = pc;
-    if (pc)
-        pc->EnterMode(this);
-}
-
-void Interface::ClearPickMode() {
-    PickModeCallback* pc = state->pickMode;
-    state->pickMode = nullptr;
-    if (pc)
-        pc->ExitMode(this);
-}
-
-PickModeCallback* Interface::GetPickMode() {
-    return state->pickMode;
-}
-
 INode* Interface::PickNode(HWND, IPoint2 pt, PickNodeCallback* filter) {
     INode* node = NodeAt(this, pt);
     if (node && filter && !filter->Filter(node))
