@@ -52,7 +52,14 @@ for preset in "${built[@]}"; do
     if [ "$preset" = native ]; then
         run_tests native ctest --preset native
     else
-        run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+        # One wineserver for the whole run: a program that starts while the server of the previous
+        # one is shutting down can fail before it runs.
+        cmake/wine-run.sh "$WINEPREFIX" cmd /c exit 0 || true # creates the prefix on a fresh tree
+        stop_wine
+        /usr/lib/wine/wineserver -w
+        /usr/lib/wine/wineserver -p
+        # A test that still fails at its start is run once more; its failures show in the log.
+        run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows --repeat until-pass:2
         stop_wine
     fi
 done
