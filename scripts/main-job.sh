@@ -26,6 +26,8 @@ display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
 key='HKLM\SOFTWARE\ZENQ\REZ2AR'
 win reg add "$key" /v DefaultTexturePath /t REG_SZ /d "$(winpath "$work/qmexchange.bin")" /f >/dev/null
 win reg add "$key" /v QuillmerePath /t REG_SZ /d "$(winpath "$bin/qmpaint.exe")" /f >/dev/null
+# Let the new prefix settle (its first start runs setup in the background) before the host opens windows.
+/usr/lib/wine/wineserver -w
 
 echo "== exchange on scenes/exchange-demo.json"
 display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
