@@ -34,8 +34,11 @@ fi
 # to its end (ctest) would wait for them after every program. So the program writes to files that we
 # pass on as they grow, and we return as soon as the program has ended; the next program still finds
 # the background processes running.
+# The files exist before the program starts, so the copies never look for a file not yet there.
 output=$(mktemp -d)
 trap 'rm -rf "$output"' EXIT
+: >"$output/stdout"
+: >"$output/stderr"
 "$wine" "$@" <&0 >"$output/stdout" 2>"$output/stderr" &
 program=$!
 tail -q -s 0.1 --pid=$program -f "$output/stdout" &
