@@ -3,6 +3,7 @@
 #include "exchange/chunk_file.h"
 #include "exchange/chunk_ids.h"
 #include "modifier/uvw_modifier.h"
+#include "scene_targets.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,7 +55,14 @@ uint64_t KeyOf(const void* address) {
     return uint64_t(reinterpret_cast<UINT_PTR>(address));
 }
 
-// The node of a CHUNK_MESH or CHUNK_INSTANCE that the export wrote with this key, or null.
+// What one import works on: the record with the export's lists, and the scene as it is now.
+struct ImportTargets {
+    const UtilityRecord& record;
+    SceneTargets scene;
+};
+
+// The node of a CHUNK_MESH or CHUNK_INSTANCE that the export wrote with this key, or null. The address
+// is not followed.
 INode* ExportedNode(const UtilityRecord& record, uint64_t key) {
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next)
         if (entry->kind >= ENTRY_GEOMETRY_MIN && KeyOf(entry->node) == key)
@@ -65,7 +73,8 @@ INode* ExportedNode(const UtilityRecord& record, uint64_t key) {
     return nullptr;
 }
 
-// The Standard material of a CHUNK_MATERIAL that the export wrote with this key, or null.
+// The Standard material of a CHUNK_MATERIAL that the export wrote with this key, or null. The address
+// is not followed.
 StdMat2* ExportedMaterial(const UtilityRecord& record, uint64_t key) {
     for (const ExportEntry* list : {record.objectList, record.instanceList})
         for (const ExportEntry* entry = list; entry; entry = entry->next)
@@ -95,21 +104,24 @@ bool ReadCoordinates(PayloadReader& payload, UVWLocalModData& data) {
     return payload.Fields(data.uvw, faceCount * bytesPerFace);
 }
 
-// The node's derived object; an object that has none yet is wrapped in a new one, which becomes the
-// node's object reference.
-IDerivedObject* DerivedObjectOf(INode& node) {
+// The node's derived object. An object that has none yet is wrapped in a new one, once, which becomes
+// the object reference of every node that shares the object: instances stay instances.
+IDerivedObject* DerivedObjectOf(SceneTargets& scene, INode& node) {
     Object* object = node.GetObjectRef();
     if (object && object->SuperClassID() == GEN_DERIVOB_CLASS_ID)
         return static_cast<IDerivedObject*>(object);
     IDerivedObject* derived = CreateDerivedObject(object);
-    if (derived)
-        node.SetObjectRef(derived);
+    if (!derived)
+        return nullptr;
+    for (INode* sharer : scene.Sharing(node))
+        sharer->SetObjectRef(derived);
+    scene.Replace(object, derived);
     return derived;
 }
 
-// A new UV modifier holding a copy of data on top of the node's stack. It replaces a UV modifier that
-// is the topmost one; one lower in the stack stays.
-void PutModifierOnTop(Interface& ip, INode& node, UVWLocalModData& data) {
+// A new UV modifier holding a copy of data on top of the stack of the node and its instances. It
+// replaces a UV modifier that is the topmost one; one lower in the stack stays.
+void PutModifierOnTop(Interface& ip, SceneTargets& scene, INode& node, UVWLocalModData& data) {
     // The host hands out created instances as reference targets.
     auto* modifier = static_cast<Modifier*>(
         static_cast<ReferenceTarget*>(ip.CreateInstance(OSM_CLASS_ID, UVW_MODIFIER_CLASS_ID)));
@@ -118,7 +130,7 @@ void PutModifierOnTop(Interface& ip, INode& node, UVWLocalModData& data) {
     Matrix3 identity(true);
     Box3 empty;
     auto* context = new ModContext(&identity, &empty, &data);
-    IDerivedObject* derived = context ? DerivedObjectOf(node) : nullptr;
+    IDerivedObject* derived = context ? DerivedObjectOf(scene, node) : nullptr;
     if (!derived) {
         delete context;
         modifier->DeleteThis();
@@ -129,11 +141,14 @@ void PutModifierOnTop(Interface& ip, INode& node, UVWLocalModData& data) {
     derived->AddModifier(modifier, context, 0);
 }
 
-void ImportCoordinates(const UtilityRecord& record, PayloadReader& payload, uint64_t key) {
-    INode* node = ExportedNode(record, key);
+// A chunk whose node has left the scene since the export is skipped.
+void ImportCoordinates(ImportTargets& targets, PayloadReader& payload, uint64_t key) {
+    INode* node = ExportedNode(targets.record, key);
+    if (!node || !targets.scene.HoldsNode(node))
+        return;
     UVWLocalModData data;
-    if (node && ReadCoordinates(payload, data))
-        PutModifierOnTop(*record.hostInterface, *node, data);
+    if (ReadCoordinates(payload, data))
+        PutModifierOnTop(*targets.record.hostInterface, targets.scene, *node, data);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -247,10 +262,12 @@ void ApplyField(StdMat2& material, const MaterialField& field, const FieldValue&
 }
 
 // Reads the whole chunk first, so that a chunk whose fields do not fit changes nothing; then applies
-// the selected fields in their stored order, each seeing the effect of those before it.
-void ImportMaterial(const UtilityRecord& record, PayloadReader& payload, uint64_t key) {
+// the selected fields in their stored order, each seeing the effect of those before it. A chunk whose
+// material no node of the scene uses any more (it may have been freed) is skipped.
+void ImportMaterial(const ImportTargets& targets, PayloadReader& payload, uint64_t key) {
+    const UtilityRecord& record = targets.record;
     StdMat2* material = ExportedMaterial(record, key);
-    if (!material)
+    if (!material || !targets.scene.UsesMaterial(material))
         return;
     uint32_t mask = 0;
     FieldValue values[materialFieldCount];
@@ -285,6 +302,7 @@ void ApplyReturnFile(const UtilityRecord& record, const char* path) {
     ChunkFile file;
     if (!file.Open(path, 0))
         return;
+    ImportTargets targets{record, SceneTargets(record.hostInterface->GetRootNode())};
     ChunkHeader header;
     for (int64_t start = 0; file.ReadChunkHeader(header);) {
         const int64_t end = start + headerSize + int64_t(header.size & 0xFFFFFFFFu);
@@ -292,9 +310,9 @@ void ApplyReturnFile(const UtilityRecord& record, const char* path) {
         char name[maxStringLength + 1];
         if (chunk.String(name)) {
             if (header.id == CHUNK_RETURN_UV)
-                ImportCoordinates(record, chunk, header.key);
+                ImportCoordinates(targets, chunk, header.key);
             else if (header.id == CHUNK_RETURN_MATERIAL)
-                ImportMaterial(record, chunk, header.key);
+                ImportMaterial(targets, chunk, header.key);
         }
         file.EndChunk();
         start = end;

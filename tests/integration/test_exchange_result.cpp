@@ -57,6 +57,15 @@ class ExchangeResult : public ::testing::Test {
         return channels;
     }
 
+    // The object id of each node that has an object: instances share one.
+    static std::map<std::string, json> Objects(const json& report) {
+        std::map<std::string, json> objects;
+        for (const json& node : report.at("nodes"))
+            if (!node.at("object").is_null())
+                objects[node.at("name")] = node.at("object").at("id");
+        return objects;
+    }
+
     static std::map<std::string, json> Modifiers(const json& report) {
         std::map<std::string, json> modifiers;
         for (const json& node : report.at("nodes"))
@@ -133,6 +142,19 @@ TEST_F(ExchangeResult, TheSavedResultLoadedByAFreshHostEvaluatesToTheSameCoordin
     ASSERT_FALSE(returned.empty());
     EXPECT_EQ(Modifiers(after[0]).at("Crate01"), json::array({"QuillmereUVWImport"}));
     EXPECT_EQ(Modifiers(after[0]).at("Lamp"), json::array({"QuillmereUVWImport"}));
+
+    // Crate02 and Crate03 are instances of Crate01: they got its coordinates and stay instances.
+    std::map<std::string, json> objects = Objects(reloaded[0]);
+    std::map<std::string, json> modifiers = Modifiers(reloaded[0]);
+    std::map<std::string, json> before =
+        ChannelOne(Reports(Qhost("--scene " + Quoted(Scene("exchange-demo.json")) + " --report"))[0]);
+    for (const char* crate : {"Crate02", "Crate03"}) {
+        SCOPED_TRACE(crate);
+        EXPECT_EQ(objects.at(crate), objects.at("Crate01")) << "no longer an instance of Crate01";
+        EXPECT_EQ(modifiers.at(crate), json::array({"QuillmereUVWImport"}));
+        EXPECT_EQ(returned.at(crate), returned.at("Crate01"));
+        EXPECT_NE(returned.at(crate), before.at(crate)) << "kept the box's own mapping";
+    }
 }
 
 } // namespace

@@ -266,16 +266,32 @@ class ReturnImport : public ::testing::Test {
     }
 
     // A Standard material that the export wrote as CHUNK_MATERIAL: in a slot of the entry, or of a new
-    // geometry entry.
+    // geometry entry. The entry's node uses it.
     StdMat2* ExportedMaterial(ExportEntry* entry) {
         StdMat2* material = UnlistedMaterial();
         entry->slots = new SlotCell{material, entry->slots};
+        entry->node->SetMtl(material);
         return material;
     }
     StdMat2* ExportedMaterial() {
         INode* node = MeshNode(1);
         return ExportedMaterial(
             List(record.objectList, node, reinterpret_cast<UINT_PTR>(node->GetObjectRef())));
+    }
+
+    // Nodes that share one object, listed as the export lists them: the first as a CHUNK_MESH, the
+    // others as CHUNK_INSTANCE entries naming it as their master.
+    std::vector<INode*> ExportedInstances(int count, int faceCount) {
+        INode* master = ExportedMesh(faceCount);
+        std::vector<INode*> group{master};
+        for (int i = 1; i < count; ++i) {
+            auto* node = new INode("instance");
+            node->SetObjectRef(master->GetObjectRef());
+            ip.GetRootNode()->GetChildNode(0)->AttachChild(node); // anywhere in the tree
+            List(record.instanceList, node, reinterpret_cast<UINT_PTR>(master));
+            group.push_back(node);
+        }
+        return group;
     }
 
     // A Standard material in no list. Every channel holds a bitmap texture "old.png", switched on, with
@@ -316,6 +332,15 @@ class ReturnImport : public ::testing::Test {
         if (!data || !data->uvw)
             return {};
         return std::vector<Point3>(data->uvw, data->uvw + 3 * data->numFaces);
+    }
+
+    // Channel 1 of the node's evaluated mesh.
+    static std::vector<Point3> EvaluatedCoordinates(INode* node) {
+        const ObjectState& state = node->EvalWorldState(0);
+        if (!state.obj || !state.obj->IsSubClassOf(triObjectClassID))
+            return {};
+        const Mesh& mesh = static_cast<TriObject*>(state.obj)->mesh;
+        return std::vector<Point3>(mesh.tVerts, mesh.tVerts + mesh.numTVerts);
     }
 
     static void ExpectUntouched(INode* node, Object* object) {
@@ -397,6 +422,119 @@ TEST_F(ReturnImport, AppliesCoordinatesToAnInstanceNodeOfTheExport) {
     Import(UVChunk(KeyOf(instance), Coordinates(1, 5.0f)) + endChunk);
     EXPECT_EQ(ModifierCoordinates(instance, 0), Coordinates(1, 5.0f));
     EXPECT_EQ(Derived(master), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Instances: nodes that share one object
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(ReturnImport, CoordinatesForOneInstanceReachEveryNodeThatSharesItsObject) {
+    for (int keyed = 0; keyed < 3; ++keyed) {
+        SCOPED_TRACE("chunk keyed to node " + std::to_string(keyed) + " of the group");
+        const std::vector<INode*> group = ExportedInstances(3, 2);
+        Object* base = group[0]->GetObjectRef();
+        Import(UVChunk(KeyOf(group[keyed]), Coordinates(2, 10.0f)) + endChunk);
+
+        IDerivedObject* derived = Derived(group[0]);
+        ASSERT_NE(derived, nullptr);
+        EXPECT_EQ(derived->GetObjRef(), base);
+        EXPECT_EQ(derived->NumModifiers(), 1);
+        for (INode* node : group) {
+            EXPECT_EQ(node->GetObjectRef(), derived) << "the nodes are no longer instances";
+            EXPECT_EQ(EvaluatedCoordinates(node), Coordinates(2, 10.0f));
+        }
+    }
+}
+
+TEST_F(ReturnImport, InstancesKeepOneUVModifierOnTopAndTheLaterChunkWins) {
+    const std::vector<INode*> group = ExportedInstances(3, 1);
+    Import(UVChunk(KeyOf(group[0]), Coordinates(1, 1.0f)) + endChunk);
+    IDerivedObject* derived = Derived(group[0]);
+    ASSERT_NE(derived, nullptr);
+    Import(UVChunk(KeyOf(group[1]), Coordinates(1, 2.0f)) + UVChunk(KeyOf(group[2]), Coordinates(1, 3.0f)) +
+           endChunk);
+    ASSERT_EQ(derived->NumModifiers(), 1) << "a second exchange stacked a second modifier";
+    EXPECT_EQ(ModifierCoordinates(group[0], 0), Coordinates(1, 3.0f));
+
+    derived->AddModifier(new OtherModifier, nullptr, 0);
+    Import(UVChunk(KeyOf(group[1]), Coordinates(1, 4.0f)) + endChunk);
+    ASSERT_EQ(derived->NumModifiers(), 3);
+    EXPECT_EQ(ModifierCoordinates(group[0], 0), Coordinates(1, 4.0f));
+    EXPECT_EQ(derived->GetModifier(1)->ClassID(), Class_ID(0x1234, 0x5678));
+    EXPECT_EQ(ModifierCoordinates(group[0], 2), Coordinates(1, 3.0f)) << "the lower UV modifier moved";
+    for (INode* node : group) {
+        EXPECT_EQ(node->GetObjectRef(), derived);
+        EXPECT_EQ(EvaluatedCoordinates(node), Coordinates(1, 4.0f));
+    }
+}
+
+TEST_F(ReturnImport, ANodeWithAnObjectOfItsOwnIsNotTakenIntoAGroup) {
+    const std::vector<INode*> group = ExportedInstances(2, 1);
+    INode* alone = ExportedMesh(1);
+    Object* own = alone->GetObjectRef();
+    Import(UVChunk(KeyOf(group[0]), Coordinates(1, 1.0f)) + endChunk);
+    ExpectUntouched(alone, own);
+
+    Import(UVChunk(KeyOf(alone), Coordinates(1, 2.0f)) + endChunk);
+    ASSERT_NE(Derived(alone), nullptr);
+    EXPECT_EQ(Derived(alone)->GetObjRef(), own);
+    EXPECT_EQ(ModifierCoordinates(alone, 0), Coordinates(1, 2.0f));
+    for (INode* node : group)
+        EXPECT_EQ(ModifierCoordinates(node, 0), Coordinates(1, 1.0f));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The scene changed while the painting application worked
+// ---------------------------------------------------------------------------------------------------
+
+TEST_F(ReturnImport, ChunksForNodesThatLeftTheSceneAreSkipped) {
+    INode* deleted = ExportedMesh(1);
+    INode* detached = ExportedMesh(1);
+    INode* kept = ExportedMesh(1);
+    const uint64_t deletedKey = KeyOf(deleted);
+    Object* detachedObject = detached->GetObjectRef();
+    delete deleted;
+    detached->Detach();
+    Import(UVChunk(deletedKey, Coordinates(1, 1.0f)) + UVChunk(KeyOf(detached), Coordinates(1, 2.0f)) +
+           UVChunk(KeyOf(kept), Coordinates(1, 3.0f)) + endChunk);
+    ExpectUntouched(detached, detachedObject);
+    EXPECT_EQ(ModifierCoordinates(kept, 0), Coordinates(1, 3.0f));
+    delete detached;
+}
+
+TEST_F(ReturnImport, ChunksForMaterialsThatNoNodeUsesAnyMoreAreSkipped) {
+    // Freed: its node was given another material.
+    ExportEntry* freedEntry = List(record.objectList, MeshNode(1), 0);
+    freedEntry->kind = reinterpret_cast<UINT_PTR>(freedEntry->node->GetObjectRef());
+    StdMat2* freed = NewDefaultStdMat();
+    freedEntry->slots = new SlotCell{freed, nullptr};
+    freedEntry->node->SetMtl(freed);
+    StdMat2* replacement = UnlistedMaterial();
+    freedEntry->node->SetMtl(replacement);
+    // Freed with its node.
+    ExportEntry* goneEntry = List(record.objectList, MeshNode(1), 0);
+    StdMat2* gone = NewDefaultStdMat();
+    goneEntry->slots = new SlotCell{gone, nullptr};
+    goneEntry->node->SetMtl(gone);
+    delete goneEntry->node;
+    // Alive, but taken off its node.
+    StdMat2* unused = ExportedMaterial();
+    record.objectList->node->SetMtl(nullptr);
+    // Still used, as a sub-material.
+    StdMat2* sub = ExportedMaterial();
+    Mtl* multi = NewMultiMtl(2);
+    multi->SetSubMtl(1, sub);
+    record.objectList->node->SetMtl(multi);
+
+    const MaterialState replacementBefore = StateOf(*replacement);
+    const MaterialState unusedBefore = StateOf(*unused);
+    MaterialChange change;
+    change.mask = 0xFFFFFFFF;
+    Import(MaterialChunk(KeyOf(freed), change) + MaterialChunk(KeyOf(gone), change) +
+           MaterialChunk(KeyOf(unused), change) + MaterialChunk(KeyOf(sub), change) + endChunk);
+    EXPECT_EQ(StateOf(*replacement), replacementBefore);
+    EXPECT_EQ(StateOf(*unused), unusedBefore);
+    EXPECT_EQ(sub->GetDiffuse(0), change.diffuse) << "a sub-material in use was skipped";
 }
 
 TEST_F(ReturnImport, IgnoresKeysThatNameNoNodeOrMaterialOfTheExport) {

@@ -1,0 +1,48 @@
+#include "scene_targets.h"
+
+SceneTargets::SceneTargets(INode* root) {
+    // Iterative: the tree may be hundreds of levels deep.
+    std::vector<INode*> pending;
+    if (root)
+        pending.push_back(root);
+    while (!pending.empty()) {
+        INode* node = pending.back();
+        pending.pop_back();
+        if (!nodes.insert(node).second)
+            continue;
+        if (Object* object = node->GetObjectRef())
+            holders[object].push_back(node);
+        AddMaterial(node->GetMtl());
+        for (int i = node->NumberOfChildren() - 1; i >= 0; --i)
+            pending.push_back(node->GetChildNode(i));
+    }
+}
+
+void SceneTargets::AddMaterial(Mtl* material) {
+    std::vector<Mtl*> pending{material};
+    while (!pending.empty()) {
+        Mtl* next = pending.back();
+        pending.pop_back();
+        if (!next || !materials.insert(next).second)
+            continue;
+        for (int i = 0; i < next->NumSubMtls(); ++i)
+            pending.push_back(next->GetSubMtl(i));
+    }
+}
+
+std::vector<INode*> SceneTargets::Sharing(INode& node) const {
+    const auto found = holders.find(node.GetObjectRef());
+    if (!node.GetObjectRef() || found == holders.end())
+        return {&node};
+    return found->second;
+}
+
+void SceneTargets::Replace(Object* from, Object* to) {
+    auto found = holders.find(from);
+    if (found == holders.end())
+        return;
+    std::vector<INode*> moved = std::move(found->second);
+    holders.erase(found);
+    std::vector<INode*>& now = holders[to];
+    now.insert(now.end(), moved.begin(), moved.end());
+}

@@ -1,0 +1,36 @@
+// What the scene holds when the return file is applied. The export's lists name nodes and materials by
+// address, and the scene may have changed while the painting application worked (the host keeps
+// running scripts and windows during the wait): a listed address is followed only when the scene still
+// holds it. Also groups the nodes that share one object, the instances that one UV chunk applies to.
+#pragma once
+
+#include "max.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class SceneTargets {
+  public:
+    // Walks the tree below root (root included) and the materials its nodes use.
+    explicit SceneTargets(INode* root);
+
+    // Compares addresses only: node need not be alive.
+    bool HoldsNode(const INode* node) const { return nodes.count(node) != 0; }
+    // Whether a node of the scene uses material, directly or as a sub-material, at any depth. Compares
+    // addresses only.
+    bool UsesMaterial(const Mtl* material) const { return materials.count(material) != 0; }
+
+    // The nodes of the scene that share node's object reference, node among them; node alone when it
+    // has no object.
+    std::vector<INode*> Sharing(INode& node) const;
+    // Records that the nodes that shared from now share to.
+    void Replace(Object* from, Object* to);
+
+  private:
+    void AddMaterial(Mtl* material);
+
+    std::unordered_set<const INode*> nodes;
+    std::unordered_set<const Mtl*> materials;
+    std::unordered_map<Object*, std::vector<INode*>> holders;
+};
