@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The main job: one whole exchange on the bundled scene. The host loads quillex.dlu and the scene
 # scenes/exchange-demo.json, opens the utility and presses "Export Scene"; qmpaint.exe unwraps and
-# paints; the plug-in imports the result. The host then prints what changed, saves the scene, and a
-# fresh host process loads the saved scene and reports it. Exits 0 only when the exchange applied.
+# paints; the plug-in imports the result. The host then lists what changed (on stderr), saves the
+# scene, and a fresh host process loads the saved scene and writes its report. Exits 0 only when the
+# exchange applied.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -45,7 +46,7 @@ ls -l "$work"/*.png
 echo
 echo "== the saved scene, loaded by a fresh host process"
 display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
-    --load "$work/exchange-demo.qsc" --report >"$work/report.json"
+    --load "$work/exchange-demo.qsc" --report "$work/report.json"
 modifiers=$(grep -c '"QuillmereUVWImport"' "$work/report.json" || true)
 echo "scene file: $work/exchange-demo.qsc; report: $work/report.json"
 echo "UV modifiers in the reloaded scene: $modifiers"

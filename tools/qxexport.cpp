@@ -3,8 +3,8 @@
 //   qxexport SCENE OUT.bin [--scene | --selected | --object NODE]
 // SCENE is a JSON scene description or a glTF 2.0 scene. --scene ("Export Scene", the default) exports
 // everything, --selected ("Export Selected") the selected geometry, --object ("Export Object") the named
-// node as if it were picked. Exits 0 with the file written; otherwise 1 and a message on stderr,
-// including what the user of the plug-in would have been told.
+// node as if it were picked; --help explains this on stdout. Exits 0 with the file written; otherwise 1
+// and a message on stderr, including what the user of the plug-in would have been told.
 #include "quillex/export/export_driver.h"
 #include "quillex/materials/export_lists.h"
 
@@ -19,6 +19,24 @@
 namespace {
 
 const char* const usage = "usage: qxexport SCENE OUT.bin [--scene | --selected | --object NODE]\n";
+const char* const help =
+    "Runs the plug-in's export on a scene and writes the exchange file that the painting application\n"
+    "would be given.\n"
+    "  SCENE          a JSON scene description, or a .gltf or .glb scene\n"
+    "  OUT.bin        the exchange file to write (created or replaced)\n"
+    "  --scene        the whole scene, as \"Export Scene\" does (the default)\n"
+    "  --selected     the selected geometry, as \"Export Selected\" does\n"
+    "  --object NODE  the node NODE as if it had been picked with \"Export Object\"\n"
+    "  --help         print this text\n"
+    "Exit status 0 when the file is written; otherwise 1, a message on stderr (with the text of the\n"
+    "message box a user of the plug-in would have seen), and no file is written.\n";
+
+bool AsksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0)
+            return true;
+    return false;
+}
 
 INode* FindNode(INode* node, const char* name) {
     if (!node->IsRootNode() && strcmp(node->GetName(), name) == 0)
@@ -71,6 +89,11 @@ std::vector<std::string> ShownMessageBoxes() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (AsksForHelp(argc, argv)) {
+        fputs(usage, stdout);
+        fputs(help, stdout);
+        return 0;
+    }
     if (argc < 3) {
         fputs(usage, stderr);
         return 1;

@@ -14,16 +14,18 @@ int Mark(HostSession& session, const char*) {
     return 0;
 }
 
-int Changes(HostSession& session, const char*) {
+// The list goes to stderr unless a file is named, so that it never mixes with a report on stdout.
+int Changes(HostSession& session, const char* file) {
     if (marked.empty()) {
         std::fprintf(stderr, "qhost: --changes needs a --mark before it\n");
         return 2;
     }
     SceneChanges changes = CompareSceneReports(marked, SceneReport(session.ip));
-    std::fputs(changes.text.c_str(), stdout);
-    std::printf("%d node(s) with new coordinates, %d material(s) with new maps\n", changes.changedNodes,
-                changes.changedMaterials);
-    std::fflush(stdout);
+    std::string text = changes.text + std::to_string(changes.changedNodes) +
+                       " node(s) with new coordinates, " + std::to_string(changes.changedMaterials) +
+                       " material(s) with new maps\n";
+    if (int status = WriteOptionOutput("--changes", file, stderr, text))
+        return status;
     if (changes.changedNodes + changes.changedMaterials == 0) {
         std::fprintf(stderr, "qhost: nothing changed in the scene since --mark\n");
         return 1;
@@ -36,9 +38,9 @@ int Changes(HostSession& session, const char*) {
 std::vector<CommandOption> ChangeOptions() {
     return {
         {"--mark", OptionArgument::None, "", "remember the scene as it is now, for --changes", Mark},
-        {"--changes", OptionArgument::None, "",
-         "print the nodes with new texture coordinates and the materials with new maps since --mark; "
-         "fails when nothing changed",
+        {"--changes", OptionArgument::Optional, "FILE",
+         "write the nodes with new texture coordinates and the materials with new maps since --mark to "
+         "FILE, or to stderr; fails when nothing changed",
          Changes},
     };
 }

@@ -20,6 +20,9 @@ void PrintUsage(const std::vector<CommandOption>& options, std::FILE* out) {
             head += std::string(" [") + option.argumentName + "]";
         std::fprintf(out, "  %-24s %s\n", head.c_str(), option.help);
     }
+    std::fprintf(out, "An optional argument is taken when the next word does not start with \"--\".\n"
+                      "Exit status: 0 when every option succeeded; otherwise that of the first that failed\n"
+                      "(1 mostly), or 2 for a malformed command line. Messages go to stderr.\n");
 }
 
 } // namespace
@@ -29,6 +32,21 @@ bool HostSession::EnsurePlugins() {
         return true;
     std::vector<const PluginModule*> accepted;
     return plugins.LoadFolder(exeFolder, accepted, stderr);
+}
+
+int WriteOptionOutput(const char* option, const char* file, std::FILE* fallback, const std::string& text) {
+    std::FILE* out = file ? std::fopen(file, "wb") : fallback;
+    bool written = out && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (file) {
+        if (out && std::fclose(out) != 0)
+            written = false;
+    } else {
+        std::fflush(out);
+    }
+    if (written)
+        return 0;
+    std::fprintf(stderr, "qhost: %s: cannot write %s\n", option, file ? file : "the output");
+    return 1;
 }
 
 int RunCommandLine(HostSession& session, const std::vector<CommandOption>& options, int argc, char** argv) {

@@ -2,6 +2,7 @@
 // come from several files (the scene options here, automation options elsewhere); main joins them.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ struct CommandOption {
 std::vector<CommandOption> HostOptions();
 // --mark and --changes (change_options.cpp).
 std::vector<CommandOption> ChangeOptions();
+
+// Writes the output of an option: into file (created or replaced) when the option names one,
+// otherwise to fallback. Returns 0, or 1 after saying on stderr that the file could not be written.
+int WriteOptionOutput(const char* option, const char* file, std::FILE* fallback, const std::string& text);
 
 // Checks the whole command line against options, then runs the options in order; stops at the first
 // that fails. Returns the exit status: 0, that of the failed option, or 2 for a malformed command line.

@@ -50,11 +50,8 @@ int SaveScene(HostSession& session, const char* file) {
     return SaveSceneFile(session.ip, file, error) ? 0 : Failed(error);
 }
 
-int Report(HostSession& session, const char*) {
-    std::string report = SceneReport(session.ip);
-    std::fwrite(report.data(), 1, report.size(), stdout);
-    std::fflush(stdout);
-    return 0;
+int Report(HostSession& session, const char* file) {
+    return WriteOptionOutput("--report", file, stdout, SceneReport(session.ip));
 }
 
 } // namespace
@@ -70,6 +67,7 @@ std::vector<CommandOption> HostOptions() {
          "add the scene of a JSON scene description, or of a .gltf or .glb file", ReadScene},
         {"--load", OptionArgument::Required, "FILE", "load a host scene file", LoadScene},
         {"--save", OptionArgument::Required, "FILE", "save the scene as a host scene file", SaveScene},
-        {"--report", OptionArgument::None, "", "print the evaluated scene as JSON", Report},
+        {"--report", OptionArgument::Optional, "FILE",
+         "write the evaluated scene as JSON to FILE, or to stdout", Report},
     };
 }

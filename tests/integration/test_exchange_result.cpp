@@ -81,11 +81,16 @@ class ExchangeResult : public ::testing::Test {
 TEST_F(ExchangeResult, ASecondExchangeLeavesExactlyOneImportModifierOnTop) {
     PainterScript painter(folder, "paint");
 
-    ProgramRun run = Qhost("--scene " + Quoted(Scene("cube.json")) +
-                           " --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --press "
-                           "\"Export Scene\" --report");
+    ProgramRun run =
+        Qhost("--scene " + Quoted(Scene("cube.json")) +
+              " --mark --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --press "
+              "\"Export Scene\" --changes --report");
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(painter.Lines("parameter: ").size(), 2u) << "both presses exchanged";
+    // The list of changes goes to stderr; stdout holds the report alone.
+    EXPECT_NE(run.err.find("2 node(s) with new coordinates, 1 material(s) with new maps\n"),
+              std::string::npos)
+        << run.err;
     std::vector<json> reports = Reports(run);
     ASSERT_EQ(reports.size(), 1u) << run.out;
     int meshes = 0;

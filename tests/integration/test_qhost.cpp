@@ -7,7 +7,10 @@
 
 #include "windows/run_program.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -150,6 +153,40 @@ TEST(Qhost, CommandLineAndSceneRefusalsSayWhatFailedAndExitNonZero) {
         EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
         EXPECT_EQ(run.out, ""); // nothing runs after a failure, nothing at all on a malformed line
     }
+}
+
+std::string Contents(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// --report FILE and --changes FILE write their files and nothing to stdout; --changes without a file
+// writes to stderr, so that a report on stdout stays one JSON document.
+TEST(Qhost, ReportAndChangesKeepToTheirOwnOutputs) {
+    std::string folder = TempFolder("outputs");
+    std::string scene = scenesDir + "cube.json";
+    const std::string noChange = "0 node(s) with new coordinates, 0 material(s) with new maps\n";
+
+    ProgramRun toFiles = RunQhost({"--scene", scene, "--mark", "--report", folder + "report.json",
+                                   "--changes", folder + "changes.txt"});
+    EXPECT_EQ(toFiles.exitCode, 1u) << "nothing changed since --mark";
+    EXPECT_EQ(toFiles.out, "");
+    EXPECT_EQ(toFiles.err, "qhost: nothing changed in the scene since --mark\n");
+    EXPECT_EQ(Contents(folder + "changes.txt"), noChange);
+    nlohmann::json report = nlohmann::json::parse(Contents(folder + "report.json"));
+    EXPECT_EQ(report.at("nodes").size(), 4u) << report.dump();
+
+    ProgramRun both = RunQhost({"--scene", scene, "--mark", "--report", "--changes"});
+    EXPECT_EQ(both.exitCode, 1u);
+    EXPECT_EQ(both.err, noChange + "qhost: nothing changed in the scene since --mark\n");
+    EXPECT_EQ(nlohmann::json::parse(both.out), report) << "one report on stdout, nothing else";
+
+    ProgramRun unwritable = RunQhost({"--scene", scene, "--report", folder + "no-such-folder\\report.json"});
+    EXPECT_EQ(unwritable.exitCode, 1u);
+    EXPECT_EQ(unwritable.err, "qhost: --report: cannot write " + folder + "no-such-folder\\report.json\n");
+    EXPECT_EQ(unwritable.out, "");
 }
 
 // The report without its "viewport" section: the host's scene file keeps no viewport.

@@ -1,0 +1,80 @@
+// Every command-line program of the build explains itself with --help: on stdout, with exit status 0
+// and nothing on stderr, in a text that names its usage and each of its options. --help wins over the
+// rest of the command line, which then does nothing.
+#include "windows/exchange_host.h"
+#include "windows/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HelpCase {
+    const char* program;
+    std::vector<std::string> arguments; // --help among them
+    std::vector<std::string> mentions;  // what the text must hold
+    std::string untouched;              // a file that the other arguments would have written
+};
+
+// Windows programs may end their lines with CR LF; the words are what counts here.
+std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
+    const std::string folder = FreshFolder("program-help");
+    const std::string scene = std::string(QX_SOURCE_DIR) + "/scenes/cube.json";
+    const std::vector<std::string> qhostOptions = {"usage: qhost.exe",
+                                                   "--plugins DIR",
+                                                   "--list-classes [DIR]",
+                                                   "--scene FILE",
+                                                   "--load FILE",
+                                                   "--save FILE",
+                                                   "--report [FILE]",
+                                                   "--mark",
+                                                   "--changes [FILE]",
+                                                   "--show-window",
+                                                   "--open-utility NAME",
+                                                   "--close-utility",
+                                                   "--press LABEL|ID",
+                                                   "--pick NODE",
+                                                   "--right-click",
+                                                   "--select NODE",
+                                                   "--select-mode",
+                                                   "--answer CAPTION",
+                                                   "--answer-file",
+                                                   "--answer-folder",
+                                                   "--dialog-timeout SECONDS",
+                                                   "--dialog-log FILE",
+                                                   "Exit status"};
+    const std::vector<std::string> qxexportOptions = {
+        "usage: qxexport SCENE OUT.bin", "--scene", "--selected", "--object NODE", "--help", "Exit status"};
+    const HelpCase cases[] = {
+        {"qhost.exe", {"--help"}, qhostOptions, ""},
+        {"qhost.exe",
+         {"--scene", scene, "--save", folder + "\\saved.qsc", "--help"},
+         qhostOptions,
+         folder + "\\saved.qsc"},
+        {"qxexport.exe", {"--help"}, qxexportOptions, ""},
+        {"qxexport.exe", {scene, folder + "\\cube.bin", "--help"}, qxexportOptions, folder + "\\cube.bin"},
+    };
+    for (const HelpCase& c : cases) {
+        std::string commandLine = Quoted(ProgramFolder() + "\\" + c.program);
+        for (const std::string& argument : c.arguments)
+            commandLine += " " + Quoted(argument);
+        ProgramRun run = RunProgram(commandLine, folder);
+        const std::string out = WithoutCarriageReturns(run.out);
+        EXPECT_EQ(run.exitCode, 0u) << commandLine;
+        EXPECT_EQ(run.err, "") << commandLine;
+        for (const std::string& mention : c.mentions)
+            EXPECT_NE(out.find(mention), std::string::npos) << commandLine << " lacks " << mention << ":\n"
+                                                            << out;
+        if (!c.untouched.empty())
+            EXPECT_FALSE(PathExists(c.untouched)) << commandLine;
+    }
+}
+
+} // namespace
