@@ -1,11 +1,13 @@
 // qmpaint.exe, the reference painting application: started by the plug-in with one parameter,
-//   "PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH"
-// it reads the exchange file at PATH, replaces it with a return file and posts message 0x8000 to the
-// window XXXXXXXX. What it does instead for tests is chosen by environment variables (README.md).
+//   "<LAUNCH_TOKEN>XXXXXXXXPATH"
+// it reads the exchange file at PATH, replaces it with a return file and posts EXCHANGE_DONE_MESSAGE to
+// the window XXXXXXXX (exchange_contract.h). What it does instead for tests is chosen by environment
+// variables (README.md).
 
 #include "painter/core/launch_parameter.h"
 #include "painter/core/paint_job.h"
 #include "painter/core/painter_options.h"
+#include "quillex/exchange/exchange_contract.h"
 
 #include <windows.h>
 
@@ -15,8 +17,6 @@
 #include <string>
 
 namespace {
-
-const UINT completionMessage = 0x8000;
 
 // Exit codes.
 const int exitDone = 0;
@@ -44,6 +44,13 @@ void Report(const std::string& message) {
 std::string Hex8(uint32_t value) {
     char text[9];
     snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+// How the log and the errors name the answer: the message number in hexadecimal.
+std::string AnswerName() {
+    char text[32];
+    snprintf(text, sizeof text, "message %#x", EXCHANGE_DONE_MESSAGE);
     return text;
 }
 
@@ -97,12 +104,12 @@ int Paint(const std::string& exchangePath, const std::string& temporary) {
 // sign-extended to 64 bits.
 int Answer(uint32_t window) {
     const HWND handle = reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window)));
-    if (!PostMessageA(handle, completionMessage, 0, 0)) {
-        Report("cannot post message 0x8000 to window " + Hex8(window) + " (error " +
+    if (!PostMessageA(handle, EXCHANGE_DONE_MESSAGE, 0, 0)) {
+        Report("cannot post " + AnswerName() + " to window " + Hex8(window) + " (error " +
                std::to_string(GetLastError()) + ")");
         return 0;
     }
-    Log("answered: message 0x8000 posted to window " + Hex8(window));
+    Log("answered: " + AnswerName() + " posted to window " + Hex8(window));
     return 1;
 }
 
@@ -123,7 +130,7 @@ int main() {
         return exitRefused;
     }
     if (!ParseLaunchParameter(text, parameter, error)) {
-        Report(error + "; expected one parameter \"PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH\"");
+        Report(error + "; expected one parameter \"" + LAUNCH_TOKEN + "XXXXXXXXPATH\"");
         return exitRefused;
     }
     const std::string exchangePath = FullPath(parameter.exchangePath);

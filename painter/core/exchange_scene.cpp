@@ -2,6 +2,7 @@
 
 #include "quillex/exchange/chunk_file.h"
 #include "quillex/exchange/chunk_ids.h"
+#include "quillex/exchange/exchange_contract.h"
 
 #include <bit>
 
@@ -64,7 +65,7 @@ const int transformBytes = 48;
 const int parentBytes = 4;
 const int slotBytes = 4;
 const int vertexBytes = 12;
-const int smallestChunkBytes = 25; // header and the empty name
+const int smallestChunkBytes = CHUNK_HEADER_SIZE + 1; // header and the empty name
 
 // The CHUNK_MESH payload up to the faces; the texture corners that follow are not needed.
 int ReadMesh(ChunkBody& body, ExchangeMesh& mesh) {

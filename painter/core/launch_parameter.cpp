@@ -1,10 +1,8 @@
 #include "painter/core/launch_parameter.h"
 
-namespace {
+#include "quillex/exchange/exchange_contract.h"
 
-const char token[] = "PLUGIN_MESSAGE_1001377:hWnd:";
-const size_t tokenLength = sizeof token - 1;
-const size_t windowDigits = 8;
+namespace {
 
 int IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -54,15 +52,16 @@ int ParseLaunchParameter(const std::string& text, LaunchParameter& parameter, st
         error = "the parameter holds a double quote inside";
         return 0;
     }
-    if (body.compare(0, tokenLength, token) != 0) {
-        error = std::string("the parameter does not start with ") + token;
+    if (body.compare(0, LAUNCH_TOKEN_LENGTH, LAUNCH_TOKEN) != 0) {
+        error = std::string("the parameter does not start with ") + LAUNCH_TOKEN;
         return 0;
     }
     uint32_t window = 0;
-    for (size_t i = 0; i < windowDigits; ++i) {
-        const int digit = tokenLength + i < body.size() ? HexValue(body[tokenLength + i]) : -1;
+    for (size_t i = 0; i < LAUNCH_WINDOW_DIGITS; ++i) {
+        const int digit =
+            LAUNCH_TOKEN_LENGTH + i < body.size() ? HexValue(body[LAUNCH_TOKEN_LENGTH + i]) : -1;
         if (digit < 0) {
-            error = std::string("the window handle after ") + token + " is not 8 hexadecimal digits";
+            error = std::string("the window handle after ") + LAUNCH_TOKEN + " is not 8 hexadecimal digits";
             return 0;
         }
         window = window << 4 | static_cast<uint32_t>(digit);
@@ -71,11 +70,11 @@ int ParseLaunchParameter(const std::string& text, LaunchParameter& parameter, st
         error = "the window handle is 00000000: there is no window to answer";
         return 0;
     }
-    if (body.size() == tokenLength + windowDigits) {
+    if (body.size() == LAUNCH_TOKEN_LENGTH + LAUNCH_WINDOW_DIGITS) {
         error = "the parameter names no exchange file after the window handle";
         return 0;
     }
     parameter.window = window;
-    parameter.exchangePath = body.substr(tokenLength + windowDigits);
+    parameter.exchangePath = body.substr(LAUNCH_TOKEN_LENGTH + LAUNCH_WINDOW_DIGITS);
     return 1;
 }

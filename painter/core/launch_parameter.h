@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-// The one parameter the plug-in starts the painter with:
-//   "PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH"
-// between double quotes, XXXXXXXX the low 32 bits of the window that waits for message 0x8000, as 8
-// hexadecimal digits, PATH the exchange file's full path directly after them.
+// The one parameter the plug-in starts the painter with (LAUNCH_TOKEN in exchange_contract.h):
+//   "<LAUNCH_TOKEN>XXXXXXXXPATH"
+// between double quotes, XXXXXXXX the low 32 bits of the window that waits for EXCHANGE_DONE_MESSAGE,
+// as 8 hexadecimal digits, PATH the exchange file's full path directly after them.
 
 struct LaunchParameter {
     uint32_t window = 0;

@@ -67,9 +67,9 @@ int PaintExchange(const std::string& exchangePath, const std::string& returnPath
     if (!scene.materials.empty()) {
         result.texturePath = FreeTexturePath(FolderOf(exchangePath));
         result.textureSize = AtlasTextureSize(atlas);
-        if (result.texturePath.size() > returnFileNameLimit) {
+        if (result.texturePath.size() > RETURN_STRING_LIMIT) {
             error = "the texture path " + result.texturePath + " is longer than " +
-                    std::to_string(returnFileNameLimit) + " characters";
+                    std::to_string(RETURN_STRING_LIMIT) + " characters";
             return 0;
         }
         if (!PaintAtlasTexture(atlas, result.texturePath)) {

@@ -10,10 +10,8 @@ static_assert(std::endian::native == std::endian::little, "the painter runs on l
 
 namespace {
 
-const int cornersPerFace = 9;
-
 std::string ChunkName(const std::string& name) {
-    return name.substr(0, returnFileNameLimit);
+    return name.substr(0, RETURN_STRING_LIMIT);
 }
 
 // Appends fields to a payload that is written with one call.
@@ -34,14 +32,110 @@ class Payload {
     std::vector<unsigned char> data;
 };
 
+// Appends the material's field that the change-mask bit names.
+void AppendField(Payload& payload, const ReturnMaterial& m, ReturnMaterialBit bit) {
+    switch (bit) {
+    case RETURN_DIFFUSE_COLOR:
+        payload << m.diffuseColour;
+        break;
+    case RETURN_DIFFUSE_AMOUNT:
+        payload << m.diffuseAmount;
+        break;
+    case RETURN_DIFFUSE_SWITCH:
+        payload << m.diffuseSwitch;
+        break;
+    case RETURN_DIFFUSE_FILE:
+        payload << m.diffuseFile;
+        break;
+    case RETURN_SPECULAR_COLOR:
+        payload << m.specularColour;
+        break;
+    case RETURN_SPECULAR_AMOUNT:
+        payload << m.specularAmount;
+        break;
+    case RETURN_SPECULAR_SWITCH:
+        payload << m.specularSwitch;
+        break;
+    case RETURN_SPECULAR_FILE:
+        payload << m.specularFile;
+        break;
+    case RETURN_METAL_SHADING:
+        payload << m.metalShading;
+        break;
+    case RETURN_SPECULAR_LEVEL:
+        payload << m.specularLevel;
+        break;
+    case RETURN_GLOSSINESS:
+        payload << m.glossiness;
+        break;
+    case RETURN_BUMP_SWITCH:
+        payload << m.bumpSwitch;
+        break;
+    case RETURN_BUMP_AMOUNT:
+        payload << m.bumpAmount;
+        break;
+    case RETURN_BUMP_FILE:
+        payload << m.bumpFile;
+        break;
+    case RETURN_REFLECTION_SWITCH:
+        payload << m.reflectionSwitch;
+        break;
+    case RETURN_REFLECTION_AMOUNT:
+        payload << m.reflectionAmount;
+        break;
+    case RETURN_REFLECTION_FILE:
+        payload << m.reflectionFile;
+        break;
+    case RETURN_DISPLACEMENT_SWITCH:
+        payload << m.displacementSwitch;
+        break;
+    case RETURN_DISPLACEMENT_AMOUNT:
+        payload << m.displacementAmount;
+        break;
+    case RETURN_DISPLACEMENT_FILE:
+        payload << m.displacementFile;
+        break;
+    case RETURN_FILTER_SWITCH:
+        payload << m.filterSwitch;
+        break;
+    case RETURN_FILTER_AMOUNT:
+        payload << m.filterAmount;
+        break;
+    case RETURN_FILTER_FILE:
+        payload << m.filterFile;
+        break;
+    case RETURN_OPACITY_SWITCH:
+        payload << m.opacitySwitch;
+        break;
+    case RETURN_OPACITY_FILE:
+        payload << m.opacityFile;
+        break;
+    case RETURN_SELF_ILLUM_COLOR:
+        payload << m.selfIllumColour;
+        break;
+    case RETURN_SELF_ILLUM_AMOUNT:
+        payload << m.selfIllumAmount;
+        break;
+    case RETURN_SELF_ILLUM_MAP_AMOUNT:
+        payload << m.selfIllumMapAmount;
+        break;
+    case RETURN_SELF_ILLUM_SWITCH:
+        payload << m.selfIllumSwitch;
+        break;
+    case RETURN_SELF_ILLUM_FILE:
+        payload << m.selfIllumFile;
+        break;
+    }
+}
+
 } // namespace
 
 int WriteReturnUV(ChunkFile& file, uint64_t nodeKey, const std::string& name, const std::vector<float>& uvw) {
-    const int32_t faces = static_cast<int32_t>(uvw.size() / cornersPerFace);
+    const int32_t faces = static_cast<int32_t>(uvw.size() / UV_FLOATS_PER_FACE);
     int written = file.BeginChunk(CHUNK_RETURN_UV, nodeKey, ChunkName(name).c_str()) && file.Write(&faces, 4);
     // One face per call: the whole array can be larger than one call's 32-bit length.
     for (int32_t i = 0; written && i < faces; ++i)
-        written = file.Write(&uvw[cornersPerFace * static_cast<size_t>(i)], cornersPerFace * sizeof(float));
+        written = file.Write(&uvw[UV_FLOATS_PER_FACE * static_cast<size_t>(i)], UV_BYTES_PER_FACE);
     return file.EndChunk() && written;
 }
 
@@ -49,16 +143,12 @@ int WriteReturnMaterial(ChunkFile& file, uint64_t materialKey, const std::string
                         const ReturnMaterial& m) {
     for (const std::string* text : {&m.diffuseFile, &m.specularFile, &m.bumpFile, &m.reflectionFile,
                                     &m.displacementFile, &m.filterFile, &m.opacityFile, &m.selfIllumFile})
-        if (text->size() > returnFileNameLimit)
+        if (text->size() > RETURN_STRING_LIMIT)
             return 0;
     Payload payload;
-    payload << m.changeMask << m.diffuseColour << m.diffuseAmount << m.diffuseSwitch << m.diffuseFile
-            << m.specularColour << m.specularAmount << m.specularSwitch << m.specularFile << m.metalShading
-            << m.specularLevel << m.glossiness << m.bumpSwitch << m.bumpAmount << m.bumpFile
-            << m.reflectionSwitch << m.reflectionAmount << m.reflectionFile << m.displacementSwitch
-            << m.displacementAmount << m.displacementFile << m.filterSwitch << m.filterAmount << m.filterFile
-            << m.opacitySwitch << m.opacityFile << m.selfIllumColour << m.selfIllumAmount
-            << m.selfIllumMapAmount << m.selfIllumSwitch << m.selfIllumFile;
+    payload << m.changeMask;
+    for (const ReturnMaterialField& field : RETURN_MATERIAL_FIELDS)
+        AppendField(payload, m, field.bit);
     int written =
         file.BeginChunk(CHUNK_RETURN_MATERIAL, materialKey, ChunkName(name).c_str()) && payload.WriteTo(file);
     return file.EndChunk() && written;

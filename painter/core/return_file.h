@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quillex/exchange/exchange_contract.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,11 +9,11 @@
 class ChunkFile;
 
 // The two chunks of a return file. Each chunk's key names the node or material of the exchange file that
-// it changes; its name is for people reading the file and is cut to 254 characters, the most a reader's
-// ReadString takes in one piece.
+// it changes; its name is for people reading the file and is cut to RETURN_STRING_LIMIT characters.
 
-// A CHUNK_RETURN_MATERIAL payload: every field always present, in this order; the change mask says
-// which of them the receiver applies. Fields that the mask does not select keep neutral values.
+// A CHUNK_RETURN_MATERIAL payload: every field always present (written in the order of
+// RETURN_MATERIAL_FIELDS); the change mask says which of them the receiver applies. Fields that the mask
+// does not select keep neutral values.
 struct ReturnMaterial {
     uint32_t changeMask = 0;
     float diffuseColour[3] = {0, 0, 0};
@@ -46,17 +48,10 @@ struct ReturnMaterial {
     std::string selfIllumFile;
 };
 
-// Change-mask bits of the diffuse map's file and switch.
-const uint32_t RETURN_DIFFUSE_FILE = 0x00000004;
-const uint32_t RETURN_DIFFUSE_SWITCH = 0x00000008;
-
-// The longest file name a ReturnMaterial can carry.
-const size_t returnFileNameLimit = 254;
-
 // CHUNK_RETURN_UV: the face count, then u, v, w of the three corners of every face (9 floats a face).
 int WriteReturnUV(ChunkFile& file, uint64_t nodeKey, const std::string& name, const std::vector<float>& uvw);
 
 // CHUNK_RETURN_MATERIAL; refused (0, nothing written) when a file name is longer than
-// returnFileNameLimit.
+// RETURN_STRING_LIMIT.
 int WriteReturnMaterial(ChunkFile& file, uint64_t materialKey, const std::string& name,
                         const ReturnMaterial& material);

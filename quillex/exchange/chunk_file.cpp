@@ -1,13 +1,13 @@
 #include "chunk_file.h"
 
 #include "chunk_ids.h"
+#include "exchange_contract.h"
 
 #include <cstring>
 
 namespace {
 
 const int maxDepth = 16;
-const int headerSize = 24;
 const int sizeFieldOffset = 16;
 // Exports write one field per call; a large buffer keeps that to a copy into memory.
 const size_t streamBufferSize = 1 << 16;
@@ -63,12 +63,12 @@ int ChunkFile::Close() {
 int ChunkFile::BeginChunk(uint32_t id, uint64_t key, const char* chunkName) {
     if (!file || !writing || depth >= maxDepth)
         return 0;
-    unsigned char header[headerSize] = {};
+    unsigned char header[CHUNK_HEADER_SIZE] = {};
     EncodeLittleEndian(header, id, 4);
     EncodeLittleEndian(header + 8, key, 8);
-    if (!Put(header, headerSize))
+    if (!Put(header, CHUNK_HEADER_SIZE))
         return 0;
-    marks[depth++] = static_cast<int32_t>(position - headerSize + sizeFieldOffset);
+    marks[depth++] = static_cast<int32_t>(position - CHUNK_HEADER_SIZE + sizeFieldOffset);
     if (!chunkName)
         chunkName = "";
     return Put(chunkName, static_cast<int64_t>(strlen(chunkName)) + 1);
@@ -100,10 +100,10 @@ int ChunkFile::ReadChunkHeader(ChunkHeader& header) {
     if (!file || writing || depth >= maxDepth)
         return 0;
     const int64_t start = position;
-    unsigned char bytes[headerSize];
-    const size_t got = fread(bytes, 1, headerSize, file);
+    unsigned char bytes[CHUNK_HEADER_SIZE];
+    const size_t got = fread(bytes, 1, CHUNK_HEADER_SIZE, file);
     position += static_cast<int64_t>(got);
-    if (got != headerSize) {
+    if (got != CHUNK_HEADER_SIZE) {
         Close();
         return 0;
     }
@@ -113,7 +113,7 @@ int ChunkFile::ReadChunkHeader(ChunkHeader& header) {
     header.size = DecodeLittleEndian(bytes + 16, 8);
     // The end must be a 32-bit position (a size that wraps it would point back before this header) and
     // must lie within the enclosing chunk, so that ending chunks never moves back over a header.
-    const int64_t end = start + headerSize + (header.size & 0xFFFFFFFFu);
+    const int64_t end = start + CHUNK_HEADER_SIZE + (header.size & 0xFFFFFFFFu);
     const bool malformed = end > sizeLimit || (depth > 0 && end > marks[depth - 1]);
     if (malformed || header.id == CHUNK_END) {
         Close();

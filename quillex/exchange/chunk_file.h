@@ -1,17 +1,19 @@
 #pragma once
 
+#include "exchange_contract.h"
+
 #include <cstdint>
 #include <cstdio>
 
-// The 24-byte header that starts every chunk. On disk the fields are little-endian in this order, with
-// no padding; ChunkFile encodes and decodes them field by field.
+// The header that starts every chunk (CHUNK_HEADER_SIZE bytes). On disk the fields are little-endian in
+// this order, with no padding; ChunkFile encodes and decodes them field by field.
 struct ChunkHeader {
     uint32_t id;
     uint32_t reserved; // written as zero, ignored when read
     uint64_t key;      // the writer's value (node key, holder index, material identity or 0)
     uint64_t size;     // bytes after the header up to the chunk's end; readers use the low 32 bits
 };
-static_assert(sizeof(ChunkHeader) == 24, "ChunkHeader is 24 bytes");
+static_assert(sizeof(ChunkHeader) == CHUNK_HEADER_SIZE, "ChunkHeader has the size of the header on disk");
 
 // Chunked binary file over a stdio stream, in write mode or in read mode.
 //

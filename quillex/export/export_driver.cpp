@@ -1,6 +1,7 @@
 #include "export/export_driver.h"
 
 #include "exchange/chunk_ids.h"
+#include "exchange/exchange_contract.h"
 #include "export/mesh_writer.h"
 #include "export/scene_writers.h"
 #include "materials/export_lists.h"
@@ -11,13 +12,12 @@
 
 namespace {
 
-const char* const messageCaption = "Quillmere 3D Exchange";
 const char* const fileErrorMessage = "Error creating temp file";
 const char* const noObjectMessage =
     "No Appropriate Object Found\n(Unsuitable Material Or No Paintable Object)";
 
 void TellUser(UtilityRecord& record, const char* text) {
-    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, messageCaption, MB_OK);
+    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK);
 }
 
 void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {

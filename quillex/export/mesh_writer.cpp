@@ -1,6 +1,7 @@
 #include "export/mesh_writer.h"
 
 #include "exchange/chunk_ids.h"
+#include "exchange/exchange_contract.h"
 #include "export/scene_writers.h"
 
 #include <bit>
@@ -99,14 +100,14 @@ void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     const DWORD mapVertCount = static_cast<DWORD>(mesh.getNumMapVerts(1));
     const Point3 none(0.0f, 0.0f, 0.0f);
     WriteInt(chunkFile, mesh.numFaces);
-    WriteRecords(chunkFile, mesh.numFaces, 9, [&](int first, int n, uint32_t* out) {
+    WriteRecords(chunkFile, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
         uint32_t* corner = out;
         for (const TVFace* face = mapFaces + first; face < mapFaces + first + n; ++face)
             for (const DWORD index : face->t) {
                 memcpy(corner, index < mapVertCount ? &mapVerts[index] : &none, 12);
                 corner += 3;
             }
-        ZeroNonFinite(out, 9 * n);
+        ZeroNonFinite(out, UV_FLOATS_PER_FACE * n);
     });
 }
 
@@ -161,14 +162,14 @@ void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
 
     WriteInt(chunkFile, mesh.numFaces);
     const DWORD count = static_cast<DWORD>(mesh.numVerts);
-    WriteRecords(chunkFile, mesh.numFaces, 9, [&](int first, int n, uint32_t* out) {
-        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 9) {
+    WriteRecords(chunkFile, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
+        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += UV_FLOATS_PER_FACE) {
             const DWORD* v = face->v;
             Point3 corners[3] = {v[0] < count ? uv[v[0]] : outside, v[1] < count ? uv[v[1]] : outside,
                                  v[2] < count ? uv[v[2]] : outside};
             CorrectSeam(corners, 0);
             CorrectSeam(corners, 1);
-            memcpy(out, corners, 36);
+            memcpy(out, corners, UV_BYTES_PER_FACE);
         }
     });
 }

@@ -2,6 +2,7 @@
 
 #include "exchange/chunk_file.h"
 #include "exchange/chunk_ids.h"
+#include "exchange/exchange_contract.h"
 #include "modifier/uvw_modifier.h"
 #include "scene_targets.h"
 
@@ -12,9 +13,9 @@
 
 namespace {
 
-const int64_t headerSize = 24;
-const size_t maxStringLength = 254;
-const int64_t bytesPerFace = 3 * sizeof(Point3);
+const size_t maxStringLength = RETURN_STRING_LIMIT;
+const int64_t bytesPerFace = UV_BYTES_PER_FACE;
+static_assert(UV_BYTES_PER_FACE == 3 * sizeof(Point3), "a face's coordinates are read into three Point3");
 
 // Reads the fields of one chunk, never more bytes than the chunk has left. Once a field does not fit,
 // every later read fails too.
@@ -168,33 +169,60 @@ enum class Target {
     MapFile
 };
 
-// One field of a material chunk after the change mask: what it changes, the mask bit that selects it,
-// and for the map fields the standard map ID of the channel.
-struct MaterialField {
-    Target target;
+// What one returned field changes, and for the map fields the standard map ID of the channel.
+struct MaterialTarget {
     uint32_t bit;
+    Target target;
     int standardId;
 };
 
-// The fields in the order they are stored and applied.
-const MaterialField materialFields[] = {
-    {Target::Diffuse, 0x00000001, 0},         {Target::MapAmount, 0x00000002, ID_DI},
-    {Target::MapSwitch, 0x00000008, ID_DI},   {Target::MapFile, 0x00000004, ID_DI},
-    {Target::Specular, 0x00000010, 0},        {Target::MapAmount, 0x00000020, ID_SP},
-    {Target::MapSwitch, 0x00000400, ID_SP},   {Target::MapFile, 0x00000040, ID_SP},
-    {Target::Shading, 0x00000080, 0},         {Target::SpecularLevel, 0x00000100, 0},
-    {Target::Glossiness, 0x00000200, 0},      {Target::MapSwitch, 0x00000800, ID_BU},
-    {Target::MapAmount, 0x00001000, ID_BU},   {Target::MapFile, 0x00002000, ID_BU},
-    {Target::MapSwitch, 0x00004000, ID_RL},   {Target::MapAmount, 0x00008000, ID_RL},
-    {Target::MapFile, 0x00010000, ID_RL},     {Target::MapSwitch, 0x00020000, ID_DP},
-    {Target::MapAmount, 0x00040000, ID_DP},   {Target::MapFile, 0x00080000, ID_DP},
-    {Target::MapSwitch, 0x00100000, ID_FI},   {Target::MapAmount, 0x00200000, ID_FI},
-    {Target::MapFile, 0x00400000, ID_FI},     {Target::MapSwitch, 0x00800000, ID_OP},
-    {Target::MapFile, 0x01000000, ID_OP},     {Target::SelfIllumColour, 0x02000000, 0},
-    {Target::SelfIllumAmount, 0x04000000, 0}, {Target::MapAmount, 0x08000000, ID_SI},
-    {Target::MapSwitch, 0x10000000, ID_SI},   {Target::MapFile, 0x20000000, ID_SI},
+constexpr MaterialTarget materialTargets[] = {
+    {RETURN_DIFFUSE_COLOR, Target::Diffuse, 0},
+    {RETURN_DIFFUSE_AMOUNT, Target::MapAmount, ID_DI},
+    {RETURN_DIFFUSE_SWITCH, Target::MapSwitch, ID_DI},
+    {RETURN_DIFFUSE_FILE, Target::MapFile, ID_DI},
+    {RETURN_SPECULAR_COLOR, Target::Specular, 0},
+    {RETURN_SPECULAR_AMOUNT, Target::MapAmount, ID_SP},
+    {RETURN_SPECULAR_SWITCH, Target::MapSwitch, ID_SP},
+    {RETURN_SPECULAR_FILE, Target::MapFile, ID_SP},
+    {RETURN_METAL_SHADING, Target::Shading, 0},
+    {RETURN_SPECULAR_LEVEL, Target::SpecularLevel, 0},
+    {RETURN_GLOSSINESS, Target::Glossiness, 0},
+    {RETURN_BUMP_SWITCH, Target::MapSwitch, ID_BU},
+    {RETURN_BUMP_AMOUNT, Target::MapAmount, ID_BU},
+    {RETURN_BUMP_FILE, Target::MapFile, ID_BU},
+    {RETURN_REFLECTION_SWITCH, Target::MapSwitch, ID_RL},
+    {RETURN_REFLECTION_AMOUNT, Target::MapAmount, ID_RL},
+    {RETURN_REFLECTION_FILE, Target::MapFile, ID_RL},
+    {RETURN_DISPLACEMENT_SWITCH, Target::MapSwitch, ID_DP},
+    {RETURN_DISPLACEMENT_AMOUNT, Target::MapAmount, ID_DP},
+    {RETURN_DISPLACEMENT_FILE, Target::MapFile, ID_DP},
+    {RETURN_FILTER_SWITCH, Target::MapSwitch, ID_FI},
+    {RETURN_FILTER_AMOUNT, Target::MapAmount, ID_FI},
+    {RETURN_FILTER_FILE, Target::MapFile, ID_FI},
+    {RETURN_OPACITY_SWITCH, Target::MapSwitch, ID_OP},
+    {RETURN_OPACITY_FILE, Target::MapFile, ID_OP},
+    {RETURN_SELF_ILLUM_COLOR, Target::SelfIllumColour, 0},
+    {RETURN_SELF_ILLUM_AMOUNT, Target::SelfIllumAmount, 0},
+    {RETURN_SELF_ILLUM_MAP_AMOUNT, Target::MapAmount, ID_SI},
+    {RETURN_SELF_ILLUM_SWITCH, Target::MapSwitch, ID_SI},
+    {RETURN_SELF_ILLUM_FILE, Target::MapFile, ID_SI},
 };
-const int materialFieldCount = sizeof materialFields / sizeof materialFields[0];
+
+constexpr const MaterialTarget* FindTarget(uint32_t bit) {
+    for (const MaterialTarget& target : materialTargets)
+        if (target.bit == bit)
+            return &target;
+    return nullptr;
+}
+
+constexpr bool EveryFieldHasTarget() {
+    for (const ReturnMaterialField& field : RETURN_MATERIAL_FIELDS)
+        if (!FindTarget(field.bit))
+            return false;
+    return true;
+}
+static_assert(EveryFieldHasTarget(), "every returned material field changes something");
 
 struct FieldValue {
     float numbers[3]; // a colour (r, g, b) or an amount in numbers[0]
@@ -202,23 +230,20 @@ struct FieldValue {
     char file[maxStringLength + 1];
 };
 
-bool ReadField(PayloadReader& payload, Target target, FieldValue& value) {
-    switch (target) {
-    case Target::Diffuse:
-    case Target::Specular:
-    case Target::SelfIllumColour:
+bool ReadField(PayloadReader& payload, ReturnFieldKind kind, FieldValue& value) {
+    switch (kind) {
+    case ReturnFieldKind::Color:
         return payload.Fields(value.numbers, sizeof value.numbers);
-    case Target::Shading:
-    case Target::MapSwitch:
+    case ReturnFieldKind::Int:
         return payload.Fields(&value.flag, sizeof value.flag);
-    case Target::MapFile:
+    case ReturnFieldKind::String:
         return payload.String(value.file);
     default:
         return payload.Fields(value.numbers, sizeof value.numbers[0]);
     }
 }
 
-void ApplyField(StdMat2& material, const MaterialField& field, const FieldValue& value, TimeValue t) {
+void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue& value, TimeValue t) {
     const Color colour(value.numbers[0], value.numbers[1], value.numbers[2]);
     const float amount = value.numbers[0];
     switch (field.target) {
@@ -270,16 +295,16 @@ void ImportMaterial(const ImportTargets& targets, PayloadReader& payload, uint64
     if (!material || !targets.scene.UsesMaterial(material))
         return;
     uint32_t mask = 0;
-    FieldValue values[materialFieldCount];
+    FieldValue values[RETURN_MATERIAL_FIELD_COUNT];
     if (!payload.Fields(&mask, sizeof mask))
         return;
-    for (int i = 0; i < materialFieldCount; ++i)
-        if (!ReadField(payload, materialFields[i].target, values[i]))
+    for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
+        if (!ReadField(payload, RETURN_MATERIAL_FIELDS[i].kind, values[i]))
             return;
     const TimeValue t = record.hostInterface->GetTime();
-    for (int i = 0; i < materialFieldCount; ++i)
-        if (mask & materialFields[i].bit)
-            ApplyField(*material, materialFields[i], values[i], t);
+    for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
+        if (mask & RETURN_MATERIAL_FIELDS[i].bit)
+            ApplyField(*material, *FindTarget(RETURN_MATERIAL_FIELDS[i].bit), values[i], t);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -305,8 +330,8 @@ void ApplyReturnFile(const UtilityRecord& record, const char* path) {
     ImportTargets targets{record, SceneTargets(record.hostInterface->GetRootNode())};
     ChunkHeader header;
     for (int64_t start = 0; file.ReadChunkHeader(header);) {
-        const int64_t end = start + headerSize + int64_t(header.size & 0xFFFFFFFFu);
-        PayloadReader chunk(file, std::min(end, fileSize) - (start + headerSize));
+        const int64_t end = start + CHUNK_HEADER_SIZE + int64_t(header.size & 0xFFFFFFFFu);
+        PayloadReader chunk(file, std::min(end, fileSize) - (start + CHUNK_HEADER_SIZE));
         char name[maxStringLength + 1];
         if (chunk.String(name)) {
             if (header.id == CHUNK_RETURN_UV)

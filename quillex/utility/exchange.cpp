@@ -18,7 +18,6 @@ char commandLine[256];
 char applicationPath[256];
 int launchResult;
 
-static const char EXCHANGE_CAPTION[] = "Quillmere 3D Exchange";
 static const char DEFAULT_APPLICATION[] = "ORVELIN XL.exe";
 static const char INTERRUPT_QUESTION[] =
     "Do you really want to interrupt the connection?\nMaterial and UV changes will be lost!\n";
@@ -29,7 +28,7 @@ constexpr int LAUNCH_ENDED_OTHERWISE = 33;
 int FormatCommandLine(const char* exchangePath) {
     if (strlen(exchangePath) > MAX_LAUNCH_PATH_LENGTH)
         return 0;
-    snprintf(commandLine, sizeof commandLine, "\"PLUGIN_MESSAGE_1001377:hWnd:00000000%s\"", exchangePath);
+    snprintf(commandLine, sizeof commandLine, "\"%s00000000%s\"", LAUNCH_TOKEN, exchangePath);
     return 1;
 }
 
@@ -108,7 +107,7 @@ INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) 
     case WM_COMMAND:
         OnCommand(hDlg, LOWORD(wParam));
         return TRUE;
-    case QUILLMERE_DONE_MESSAGE:
+    case EXCHANGE_DONE_MESSAGE:
         launchResult = LAUNCH_ENDED_OTHERWISE;
         SetForegroundWindow(GetParent(hDlg));
         EndDialog(hDlg, 1);

@@ -2,16 +2,15 @@
 // the launch parameter, wait in the connection dialog (116) for its message, import what it returned.
 #pragma once
 
+#include "exchange/exchange_contract.h"
 #include "utility/utility_record.h"
 
-// Message that the painting application sends to the connection dialog when it is done.
-constexpr UINT QUILLMERE_DONE_MESSAGE = 0x8000;
-// Offset of the connection dialog's handle digits in commandLine.
-constexpr int COMMAND_LINE_HANDLE_OFFSET = 29;
-// Longest exchange path that fits commandLine between the quoted token and the closing quote.
-constexpr int MAX_LAUNCH_PATH_LENGTH = 217;
+// Offset of the connection dialog's handle digits in commandLine: after the opening quote and the token.
+constexpr int COMMAND_LINE_HANDLE_OFFSET = 1 + LAUNCH_TOKEN_LENGTH;
+// Longest exchange path that fits commandLine between the quoted token and the closing quote (217).
+constexpr int MAX_LAUNCH_PATH_LENGTH = 256 - COMMAND_LINE_HANDLE_OFFSET - LAUNCH_WINDOW_DIGITS - 2;
 
-// The launch parameter: "\"PLUGIN_MESSAGE_1001377:hWnd:<8 hex digits><exchange path>\"".
+// The launch parameter: "\"<LAUNCH_TOKEN><8 hex digits><exchange path>\"".
 extern char commandLine[256];
 // The executable to start; also the buffer of the "Set Quillmere 3D Path..." command.
 extern char applicationPath[256];
