@@ -24,6 +24,14 @@ uint64_t DecodeLittleEndian(const unsigned char* in, int bytes) {
     return value;
 }
 
+// The size of a file just opened for reading, the stream left at its start. A file too large for the
+// stream's positions counts as reaching the 32-bit limit.
+int64_t SizeOf(FILE* file) {
+    const long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+    rewind(file);
+    return size < 0 ? INT32_MAX : size;
+}
+
 } // namespace
 
 ChunkFile::~ChunkFile() {
@@ -37,6 +45,7 @@ int ChunkFile::Open(const char* path, int writing) {
     if (!file)
         return 0;
     setvbuf(file, nullptr, _IOFBF, streamBufferSize);
+    fileSize = writing ? 0 : SizeOf(file);
     this->writing = writing != 0;
     depth = 0;
     failed = 0;
@@ -129,6 +138,13 @@ int ChunkFile::Read(void* data, int length) {
     const size_t got = fread(data, 1, static_cast<size_t>(length), file);
     position += static_cast<int64_t>(got);
     return got == static_cast<size_t>(length);
+}
+
+int64_t ChunkFile::BytesLeft() const {
+    if (!file || writing || depth < 1)
+        return 0;
+    const int64_t end = marks[depth - 1] < fileSize ? marks[depth - 1] : fileSize;
+    return end > position ? end - position : 0;
 }
 
 const char* ChunkFile::ReadString() {

@@ -56,8 +56,11 @@ class ChunkFile {
     // while 16 chunks are open.
     int ReadChunkHeader(ChunkHeader& header);
     // Reader: exactly length bytes or 0. Does not stop at the chunk's end: callers read only the fields
-    // the chunk holds.
+    // the chunk holds, or read through a ChunkPayload, which does stop there.
     int Read(void* data, int length);
+    // Reader: the bytes left in the innermost open chunk, up to its end or to the end of the file,
+    // whichever comes first; 0 when no chunk is open.
+    int64_t BytesLeft() const;
     // Reader: the next zero-terminated string, at most 255 bytes of it, in a buffer that the next call
     // overwrites.
     const char* ReadString();
@@ -76,5 +79,6 @@ class ChunkFile {
     int writing = 0;
     int failed = 0;
     int64_t position = 0; // tracked, so that no operation needs ftell
+    int64_t fileSize = 0; // reader: the size of the file when it was opened
     char name[256] = {};
 };

@@ -2,55 +2,17 @@
 
 #include "exchange/chunk_file.h"
 #include "exchange/chunk_ids.h"
+#include "exchange/chunk_payload.h"
 #include "exchange/exchange_contract.h"
 #include "modifier/uvw_modifier.h"
 #include "scene_targets.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
-const size_t maxStringLength = RETURN_STRING_LIMIT;
-const int64_t bytesPerFace = UV_BYTES_PER_FACE;
 static_assert(UV_BYTES_PER_FACE == 3 * sizeof(Point3), "a face's coordinates are read into three Point3");
-
-// Reads the fields of one chunk, never more bytes than the chunk has left. Once a field does not fit,
-// every later read fails too.
-class PayloadReader {
-  public:
-    PayloadReader(ChunkFile& file, int64_t available) : file(file), remaining(available) {}
-
-    bool Fields(void* data, int64_t length) {
-        ok = ok && length <= remaining && file.Read(data, int(length));
-        if (ok)
-            remaining -= length;
-        return ok;
-    }
-
-    // A string of at most 254 characters whose terminating zero lies within the chunk.
-    bool String(char (&text)[maxStringLength + 1]) {
-        if (!ok)
-            return false;
-        const char* read = file.ReadString();
-        const size_t length = std::strlen(read);
-        ok = length <= maxStringLength && int64_t(length) < remaining;
-        if (ok) {
-            std::memcpy(text, read, length + 1);
-            remaining -= int64_t(length) + 1;
-        }
-        return ok;
-    }
-
-    int64_t Remaining() const { return remaining; }
-
-  private:
-    ChunkFile& file;
-    int64_t remaining;
-    bool ok = true;
-};
 
 uint64_t KeyOf(const void* address) {
     return uint64_t(reinterpret_cast<UINT_PTR>(address));
@@ -91,10 +53,9 @@ StdMat2* ExportedMaterial(const UtilityRecord& record, uint64_t key) {
 
 // The face count and three coordinates per face; false when they do not fit in the chunk or the array
 // cannot be allocated.
-bool ReadCoordinates(PayloadReader& payload, UVWLocalModData& data) {
+bool ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
     int32_t faceCount = 0;
-    if (!payload.Fields(&faceCount, sizeof faceCount) || faceCount < 0 ||
-        faceCount * bytesPerFace > payload.Remaining())
+    if (!payload.Count(UV_BYTES_PER_FACE, faceCount))
         return false;
     if (faceCount == 0)
         return true;
@@ -102,7 +63,7 @@ bool ReadCoordinates(PayloadReader& payload, UVWLocalModData& data) {
     if (!data.uvw)
         return false;
     data.numFaces = faceCount;
-    return payload.Fields(data.uvw, faceCount * bytesPerFace);
+    return payload.Read(data.uvw, int64_t(faceCount) * UV_BYTES_PER_FACE);
 }
 
 // The node's derived object. An object that has none yet is wrapped in a new one, once, which becomes
@@ -143,7 +104,7 @@ void PutModifierOnTop(Interface& ip, SceneTargets& scene, INode& node, UVWLocalM
 }
 
 // A chunk whose node has left the scene since the export is skipped.
-void ImportCoordinates(ImportTargets& targets, PayloadReader& payload, uint64_t key) {
+void ImportCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
     INode* node = ExportedNode(targets.record, key);
     if (!node || !targets.scene.HoldsNode(node))
         return;
@@ -227,19 +188,19 @@ static_assert(EveryFieldHasTarget(), "every returned material field changes some
 struct FieldValue {
     float numbers[3]; // a colour (r, g, b) or an amount in numbers[0]
     int32_t flag;
-    char file[maxStringLength + 1];
+    std::string file;
 };
 
-bool ReadField(PayloadReader& payload, ReturnFieldKind kind, FieldValue& value) {
+bool ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
     switch (kind) {
     case ReturnFieldKind::Color:
-        return payload.Fields(value.numbers, sizeof value.numbers);
+        return payload.Field(value.numbers);
     case ReturnFieldKind::Int:
-        return payload.Fields(&value.flag, sizeof value.flag);
+        return payload.Field(value.flag);
     case ReturnFieldKind::String:
-        return payload.String(value.file);
+        return payload.String(value.file, RETURN_STRING_LIMIT);
     default:
-        return payload.Fields(value.numbers, sizeof value.numbers[0]);
+        return payload.Field(value.numbers[0]);
     }
 }
 
@@ -281,7 +242,7 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
         break;
     }
     case Target::MapFile:
-        ApplyChannelTexture(&material, field.standardId, value.file);
+        ApplyChannelTexture(&material, field.standardId, value.file.c_str());
         break;
     }
 }
@@ -289,14 +250,14 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
 // Reads the whole chunk first, so that a chunk whose fields do not fit changes nothing; then applies
 // the selected fields in their stored order, each seeing the effect of those before it. A chunk whose
 // material no node of the scene uses any more (it may have been freed) is skipped.
-void ImportMaterial(const ImportTargets& targets, PayloadReader& payload, uint64_t key) {
+void ImportMaterial(const ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
     const UtilityRecord& record = targets.record;
     StdMat2* material = ExportedMaterial(record, key);
     if (!material || !targets.scene.UsesMaterial(material))
         return;
     uint32_t mask = 0;
     FieldValue values[RETURN_MATERIAL_FIELD_COUNT];
-    if (!payload.Fields(&mask, sizeof mask))
+    if (!payload.Field(mask))
         return;
     for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
         if (!ReadField(payload, RETURN_MATERIAL_FIELDS[i].kind, values[i]))
@@ -311,36 +272,24 @@ void ImportMaterial(const ImportTargets& targets, PayloadReader& payload, uint64
 // The file
 // ---------------------------------------------------------------------------------------------------
 
-int64_t FileSize(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return 0;
-    const long size = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
-    std::fclose(file);
-    return size < 0 ? 0 : size;
-}
-
-// Walks the top-level chunks. A chunk may be read up to its end and never past the end of the file, so
-// that no count in it can claim more bytes than are there.
+// Walks the top-level chunks; every chunk is read through a ChunkPayload, so no count in it can claim
+// more bytes than the chunk and the file hold.
 void ApplyReturnFile(const UtilityRecord& record, const char* path) {
-    const int64_t fileSize = FileSize(path);
     ChunkFile file;
     if (!file.Open(path, 0))
         return;
     ImportTargets targets{record, SceneTargets(record.hostInterface->GetRootNode())};
     ChunkHeader header;
-    for (int64_t start = 0; file.ReadChunkHeader(header);) {
-        const int64_t end = start + CHUNK_HEADER_SIZE + int64_t(header.size & 0xFFFFFFFFu);
-        PayloadReader chunk(file, std::min(end, fileSize) - (start + CHUNK_HEADER_SIZE));
-        char name[maxStringLength + 1];
-        if (chunk.String(name)) {
+    while (file.ReadChunkHeader(header)) {
+        ChunkPayload chunk(file);
+        std::string name;
+        if (chunk.String(name, RETURN_STRING_LIMIT)) {
             if (header.id == CHUNK_RETURN_UV)
                 ImportCoordinates(targets, chunk, header.key);
             else if (header.id == CHUNK_RETURN_MATERIAL)
                 ImportMaterial(targets, chunk, header.key);
         }
         file.EndChunk();
-        start = end;
     }
     file.Close();
 }

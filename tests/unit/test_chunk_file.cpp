@@ -1,5 +1,6 @@
 #include "quillex/exchange/chunk_file.h"
 #include "quillex/exchange/chunk_ids.h"
+#include "quillex/exchange/chunk_payload.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +330,132 @@ TEST_F(ChunkFileTest, ReadOfFourBytesWithThreeLeftFails) {
     EXPECT_STREQ("", reader.ReadString());
     EXPECT_EQ(0, reader.Read(bytes, 4));
 }
+
+// ---- Reader: the payload of one chunk --------------------------------------------------------------
+
+TEST_F(ChunkFileTest, BytesLeftFollowTheInnermostChunkAndStopAtTheFileEnd) {
+    // A list holding one child with a 4-byte payload, then a mesh that claims 100 bytes but has 6.
+    Store(Chunk(CHUNK_MATERIAL_LIST, 0, 1 + 25 + 4) + Chunk(CHUNK_MATERIAL, 7, 1 + 4) + Bytes{1, 2, 3, 4} +
+          Chunk(CHUNK_MESH, 0, 100) + Bytes{5, 6, 7, 8, 9, 10});
+    ChunkFile reader;
+    ChunkHeader header;
+    unsigned char bytes[4];
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    EXPECT_EQ(0, reader.BytesLeft()) << "no chunk open";
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(30, reader.BytesLeft());
+    reader.ReadString();
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(5, reader.BytesLeft()) << "the child's own end";
+    reader.ReadString();
+    ASSERT_EQ(1, reader.Read(bytes, 3));
+    EXPECT_EQ(1, reader.BytesLeft());
+    ASSERT_EQ(1, reader.EndChunk());
+    EXPECT_EQ(0, reader.BytesLeft()) << "back in the list, at its end";
+    ASSERT_EQ(1, reader.EndChunk());
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(7, reader.BytesLeft()) << "the empty name and 6 bytes are all the file holds";
+}
+
+TEST_F(ChunkFileTest, PayloadReadsFieldsUpToTheChunkEndAndFailsFromThereOn) {
+    Store(Chunk(CHUNK_ENVIRONMENT, 0, 1 + 6) + Bytes{1, 0, 0, 0, 2, 0} + Chunk(CHUNK_VIEW, 9, 1) + endChunk);
+    ChunkFile reader;
+    ChunkHeader header;
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    ChunkPayload payload(reader);
+    std::string name = "x";
+    int32_t first = 0, second = 0;
+    uint8_t byte = 0;
+    EXPECT_TRUE(payload.String(name, 254));
+    EXPECT_EQ("", name);
+    EXPECT_TRUE(payload.Field(first));
+    EXPECT_EQ(1, first);
+    EXPECT_FALSE(payload.Field(second)) << "two bytes left in the chunk, more in the file";
+    EXPECT_FALSE(payload.Field(byte)) << "a failed read fails every later one";
+    EXPECT_EQ(2, payload.Left());
+    ASSERT_EQ(1, reader.EndChunk());
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(CHUNK_VIEW, header.id);
+    EXPECT_EQ(9u, header.key);
+}
+
+struct PayloadStringCase {
+    std::string bytes; // the chunk's name and payload
+    size_t limit;
+    bool read;
+    std::string text;
+};
+
+const PayloadStringCase payloadStringCases[] = {
+    {std::string("abc\0", 4), 3, true, "abc"},
+    {std::string("abc\0", 4), 2, false, ""},
+    {std::string("\0", 1), 0, true, ""},
+    {std::string(300, 'n') + '\0', SIZE_MAX, true, std::string(300, 'n')},
+    {std::string(254, 'n') + '\0', 254, true, std::string(254, 'n')},
+    {std::string(255, 'n') + '\0', 254, false, ""},
+    {"abc", 10, false, ""}, // the zero lies after the chunk's end
+};
+
+class PayloadStringTest : public ChunkFileTest, public ::testing::WithParamInterface<PayloadStringCase> {};
+
+TEST_P(PayloadStringTest, TakesStringsUpToTheLimitWhoseZeroLiesInTheChunk) {
+    const PayloadStringCase& c = GetParam();
+    Store(Chunk(CHUNK_NULL, 0, 1 + c.bytes.size()) + Bytes(c.bytes.begin(), c.bytes.end()) + Bytes{0} +
+          endChunk);
+    ChunkFile reader;
+    ChunkHeader header;
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    reader.ReadString(); // the empty name that Chunk() writes
+    ChunkPayload payload(reader);
+    std::string text;
+    EXPECT_EQ(c.read, payload.String(text, c.limit));
+    if (c.read) {
+        EXPECT_EQ(c.text, text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PayloadStringTest, ::testing::ValuesIn(payloadStringCases));
+
+struct PayloadCountCase {
+    Bytes count;     // the 32-bit count as stored
+    uint64_t size;   // the chunk size that the header claims
+    size_t itemsLen; // item bytes actually in the file after the count
+    bool read;
+};
+
+const PayloadCountCase payloadCountCases[] = {
+    {{2, 0, 0, 0}, 1 + 4 + 8, 8, true},              // two 4-byte items, exactly the chunk
+    {{0, 0, 0, 0}, 1 + 4, 0, true},                  // none
+    {{3, 0, 0, 0}, 1 + 4 + 8, 8, false},             // one more than the chunk holds
+    {{0xFF, 0xFF, 0xFF, 0xFF}, 1 + 4 + 8, 8, false}, // negative
+    {{0, 0, 0, 0x10}, 1 + 4 + 8, 8, false},          // far past the chunk
+    {{100, 0, 0, 0}, 1 + 4 + 400, 8, false},         // within the claimed size, past the file's end
+};
+
+class PayloadCountTest : public ChunkFileTest, public ::testing::WithParamInterface<PayloadCountCase> {};
+
+TEST_P(PayloadCountTest, RefusesCountsWhoseItemsDoNotFitInTheChunk) {
+    const PayloadCountCase& c = GetParam();
+    Store(Chunk(CHUNK_MESH, 0, c.size) + c.count + Bytes(c.itemsLen, 0x11));
+    ChunkFile reader;
+    ChunkHeader header;
+    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    reader.ReadString();
+    ChunkPayload payload(reader);
+    int32_t count = -7;
+    std::vector<uint32_t> items;
+    ASSERT_EQ(c.read, payload.Count(4, count));
+    if (!c.read)
+        return;
+    ASSERT_TRUE(payload.Items(items, count));
+    EXPECT_EQ(std::vector<uint32_t>(static_cast<size_t>(count), 0x11111111u), items);
+    EXPECT_EQ(0, payload.Left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PayloadCountTest, ::testing::ValuesIn(payloadCountCases));
 
 class ReadStringTest : public ChunkFileTest, public ::testing::WithParamInterface<size_t> {};
 

@@ -1,0 +1,28 @@
+#include "chunk_payload.h"
+
+bool ChunkPayload::Fits(int64_t length) {
+    ok = ok && length >= 0 && length <= file.BytesLeft();
+    return ok;
+}
+
+bool ChunkPayload::Read(void* data, int64_t length) {
+    ok = Fits(length) && file.Read(data, static_cast<int>(length));
+    return ok;
+}
+
+bool ChunkPayload::String(std::string& text, size_t limit) {
+    text.clear();
+    for (char c = 0; Read(&c, 1); text.push_back(c)) {
+        if (c == 0)
+            return true;
+        if (text.size() == limit)
+            break;
+    }
+    ok = false;
+    return false;
+}
+
+bool ChunkPayload::Count(int64_t itemSize, int32_t& count) {
+    ok = Field(count) && count >= 0 && count * itemSize <= file.BytesLeft();
+    return ok;
+}
