@@ -2,10 +2,11 @@
 
 #include "exchange/chunk_ids.h"
 #include "exchange/exchange_contract.h"
+#include "export/material_writer.h"
 #include "export/mesh_writer.h"
 #include "export/scene_writers.h"
 #include "materials/export_lists.h"
-#include "materials/material_writer.h"
+#include "record/exported_objects.h"
 
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,19 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
 }
 
 } // namespace
+
+void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
+    for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
+        if (entry->kind >= ENTRY_GEOMETRY_MIN)
+            WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene);
+        else if (entry->kind == ENTRY_LIGHT)
+            WriteLightNode(record, entry->node, chunkFile);
+        else if (entry->kind == ENTRY_CAMERA)
+            WriteCameraNode(record, entry->node, chunkFile);
+        else if (entry->kind == ENTRY_NULL)
+            WriteNullNode(record, entry->node, chunkFile);
+    }
+}
 
 int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, int selectedOnly) {
     ChunkFile chunkFile;

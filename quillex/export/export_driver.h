@@ -13,6 +13,10 @@ int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, int 
 int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, INode* pickedNode,
                 int selectedOnly);
 
+// One node chunk per object-list entry, in list order, each by its writer. wholeScene is 1 for "Export
+// Scene": only then do geometry chunks keep their parents.
+void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene);
+
 // Moves every geometry entry that shares its object reference with an earlier one to the instance
 // list, its kind set to that earlier entry's node (its master). Moved entries keep their order: grouped
 // by master, masters in object-list order.

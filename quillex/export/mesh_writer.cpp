@@ -2,14 +2,13 @@
 
 #include "exchange/chunk_ids.h"
 #include "exchange/exchange_contract.h"
-#include "export/scene_writers.h"
+#include "export/node_chunk.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little,
@@ -39,10 +38,6 @@ void ZeroNonFinite(uint32_t* words, int count) {
     for (int i = 0; i < count; ++i)
         if ((words[i] & 0x7F800000u) == 0x7F800000u)
             words[i] = 0;
-}
-
-void WriteInt(ChunkFile& chunkFile, int value) {
-    chunkFile.Write(&value, 4);
 }
 
 bool IsFinite(const Point3& p) {
@@ -192,19 +187,6 @@ Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& 
 
 } // namespace
 
-void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
-    for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
-        if (entry->kind >= ENTRY_GEOMETRY_MIN)
-            WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene);
-        else if (entry->kind == ENTRY_LIGHT)
-            WriteLightNode(record, entry->node, chunkFile);
-        else if (entry->kind == ENTRY_CAMERA)
-            WriteCameraNode(record, entry->node, chunkFile);
-        else if (entry->kind == ENTRY_NULL)
-            WriteNullNode(record, entry->node, chunkFile);
-    }
-}
-
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                    int wholeScene) {
     const TimeValue t = record.hostInterface->GetTime();
@@ -220,8 +202,7 @@ void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Ch
         placement = {Matrix3(), static_cast<UINT_PTR>(holder)};
     }
 
-    chunkFile.BeginChunk(CHUNK_MESH, KeyOf(node), node->GetName());
-    WritePlacement(chunkFile, placement);
+    BeginNodeChunk(chunkFile, CHUNK_MESH, node, placement);
     WriteSlots(chunkFile, slots);
     NullView view;
     BOOL needDelete = FALSE;
@@ -237,74 +218,9 @@ void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Ch
     chunkFile.EndChunk();
 }
 
-INT_PTR HolderIndex(UtilityRecord& record, INode* node) {
-    for (const HolderCell* cell = record.holderMap; cell; cell = cell->next)
-        if (cell->node == node)
-            return cell->index;
-    ++record.holderCounter;
-    if (HolderCell* cell = new (std::nothrow) HolderCell{node, record.holderCounter, record.holderMap})
-        record.holderMap = cell;
-    return record.holderCounter;
-}
-
-UINT_PTR NodeReference(UtilityRecord& record, INode* node) {
-    if (!node)
-        return 0;
-    for (const HolderCell* cell = record.holderMap; cell; cell = cell->next)
-        if (cell->node == node)
-            return static_cast<UINT_PTR>(cell->index);
-    return KeyOf(node);
-}
-
-bool IsInstanceMaster(UtilityRecord& record, INode* node) {
-    for (const ExportEntry* entry = record.instanceList; entry; entry = entry->next)
-        if (entry->kind == KeyOf(node))
-            return true;
-    return false;
-}
-
 Point3 SphericalUV(const Point3& point) {
     const float x = point.x, y = point.y, z = point.z;
     const float u = static_cast<float>((atan2f(x, y) + 3.14159265359) * 0.159154943092);
     const float v = static_cast<float>((atan2f(z, sqrtf(x * x + y * y)) + 1.5707963268) * 0.318309886184);
     return Point3(u, v, 0.0f);
-}
-
-NodePlacement PlaceNode(UtilityRecord& record, INode* node, int keepParent) {
-    const TimeValue t = record.hostInterface->GetTime();
-    NodePlacement placement{node->GetObjTMAfterWSM(t), 0};
-    INode* parent = node->GetParentNode();
-    if (!keepParent || parent == record.rootNode)
-        parent = nullptr;
-    if (parent)
-        placement.transform = placement.transform * Inverse(parent->GetObjTMAfterWSM(t));
-    placement.parentReference = NodeReference(record, parent);
-    return placement;
-}
-
-void WriteTransform(ChunkFile& chunkFile, const Matrix3& transform) {
-    float rows[12];
-    for (int row = 0; row < 4; ++row)
-        for (int axis = 0; axis < 3; ++axis)
-            rows[row * 3 + axis] = transform[row][axis];
-    chunkFile.Write(rows, sizeof rows);
-}
-
-void WritePlacement(ChunkFile& chunkFile, const NodePlacement& placement) {
-    WriteTransform(chunkFile, placement.transform);
-    WriteReference(chunkFile, placement.parentReference);
-}
-
-void WriteReference(ChunkFile& chunkFile, UINT_PTR reference) {
-    const uint32_t low = static_cast<uint32_t>(reference);
-    chunkFile.Write(&low, 4);
-}
-
-void WriteSlots(ChunkFile& chunkFile, const SlotCell* slots) {
-    uint32_t count = 0;
-    for (const SlotCell* cell = slots; cell; cell = cell->next)
-        ++count;
-    chunkFile.Write(&count, 4);
-    for (const SlotCell* cell = slots; cell; cell = cell->next)
-        WriteReference(chunkFile, KeyOf(cell->material));
 }

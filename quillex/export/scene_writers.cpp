@@ -1,7 +1,7 @@
 #include "export/scene_writers.h"
 
 #include "exchange/chunk_ids.h"
-#include "export/mesh_writer.h"
+#include "export/node_chunk.h"
 
 #include <cstdint>
 
@@ -13,19 +13,9 @@ const int orthographicViewCodes[7] = {2, 3, 6, 7, 4, 5, 1};
 const int perspectiveViewCode = 0;
 const int cameraViewCode = -1;
 
-void WriteInt(ChunkFile& chunkFile, int value) {
-    chunkFile.Write(&value, 4);
-}
-
-void WriteFloat(ChunkFile& chunkFile, float value) {
-    chunkFile.Write(&value, 4);
-}
-
-// Begins a node chunk keyed by the node and writes its transform and parent, kept in every export.
-void BeginNodeChunk(UtilityRecord& record, ChunkFile& chunkFile, unsigned int id, INode* node) {
-    const NodePlacement placement = PlaceNode(record, node, 1);
-    chunkFile.BeginChunk(id, KeyOf(node), node->GetName());
-    WritePlacement(chunkFile, placement);
+// Begins a node chunk whose transform and parent are kept in every export.
+void BeginKeptNodeChunk(UtilityRecord& record, ChunkFile& chunkFile, unsigned int id, INode* node) {
+    BeginNodeChunk(chunkFile, id, node, PlaceNode(record, node, 1));
 }
 
 // The light code by host light type, with a rectangular (shape 0) or circular cone.
@@ -48,7 +38,7 @@ int LightCode(int type, int shape) {
 } // namespace
 
 void WriteNullNode(UtilityRecord& record, INode* node, ChunkFile& chunkFile) {
-    BeginNodeChunk(record, chunkFile, CHUNK_NULL, node);
+    BeginKeptNodeChunk(record, chunkFile, CHUNK_NULL, node);
     chunkFile.EndChunk();
 }
 
@@ -60,10 +50,9 @@ void WriteLightNode(UtilityRecord& record, INode* node, ChunkFile& chunkFile) {
     Interval valid = FOREVER;
     light->EvalLightState(t, valid, &state);
 
-    BeginNodeChunk(record, chunkFile, CHUNK_LIGHT, node);
+    BeginKeptNodeChunk(record, chunkFile, CHUNK_LIGHT, node);
     WriteInt(chunkFile, LightCode(type, state.shape));
-    const float colour[3] = {state.color.r, state.color.g, state.color.b};
-    chunkFile.Write(colour, sizeof colour);
+    WriteColor(chunkFile, state.color);
     WriteFloat(chunkFile, state.intens);
     if (type != OMNI_LIGHT) {
         WriteFloat(chunkFile, state.hotsize);
@@ -84,7 +73,7 @@ void WriteCameraNode(UtilityRecord& record, INode* node, ChunkFile& chunkFile) {
     Interval valid = FOREVER;
     camera->EvalCameraState(t, valid, &state);
 
-    BeginNodeChunk(record, chunkFile, CHUNK_CAMERA, node);
+    BeginKeptNodeChunk(record, chunkFile, CHUNK_CAMERA, node);
     INode* target = node->GetTarget();
     WriteInt(chunkFile, target ? 1 : 0);
     WriteFloat(chunkFile, state.fov);
@@ -96,9 +85,7 @@ void WriteCameraNode(UtilityRecord& record, INode* node, ChunkFile& chunkFile) {
 
 void WriteInstances(UtilityRecord& record, ChunkFile& chunkFile, int keepParent) {
     for (const ExportEntry* entry = record.instanceList; entry; entry = entry->next) {
-        const NodePlacement placement = PlaceNode(record, entry->node, keepParent);
-        chunkFile.BeginChunk(CHUNK_INSTANCE, KeyOf(entry->node), entry->node->GetName());
-        WritePlacement(chunkFile, placement);
+        BeginNodeChunk(chunkFile, CHUNK_INSTANCE, entry->node, PlaceNode(record, entry->node, keepParent));
         WriteSlots(chunkFile, entry->slots);
         WriteReference(chunkFile, entry->kind);
         chunkFile.EndChunk();

@@ -5,6 +5,7 @@
 #include "exchange/chunk_payload.h"
 #include "exchange/exchange_contract.h"
 #include "modifier/uvw_modifier.h"
+#include "record/exported_objects.h"
 #include "scene_targets.h"
 
 #include <cstdint>
@@ -14,38 +15,11 @@ namespace {
 
 static_assert(UV_BYTES_PER_FACE == 3 * sizeof(Point3), "a face's coordinates are read into three Point3");
 
-uint64_t KeyOf(const void* address) {
-    return uint64_t(reinterpret_cast<UINT_PTR>(address));
-}
-
 // What one import works on: the record with the export's lists, and the scene as it is now.
 struct ImportTargets {
     const UtilityRecord& record;
     SceneTargets scene;
 };
-
-// The node of a CHUNK_MESH or CHUNK_INSTANCE that the export wrote with this key, or null. The address
-// is not followed.
-INode* ExportedNode(const UtilityRecord& record, uint64_t key) {
-    for (const ExportEntry* entry = record.objectList; entry; entry = entry->next)
-        if (entry->kind >= ENTRY_GEOMETRY_MIN && KeyOf(entry->node) == key)
-            return entry->node;
-    for (const ExportEntry* entry = record.instanceList; entry; entry = entry->next)
-        if (KeyOf(entry->node) == key)
-            return entry->node;
-    return nullptr;
-}
-
-// The Standard material of a CHUNK_MATERIAL that the export wrote with this key, or null. The address
-// is not followed.
-StdMat2* ExportedMaterial(const UtilityRecord& record, uint64_t key) {
-    for (const ExportEntry* list : {record.objectList, record.instanceList})
-        for (const ExportEntry* entry = list; entry; entry = entry->next)
-            for (const SlotCell* slot = entry->slots; slot; slot = slot->next)
-                if (slot->material && KeyOf(slot->material) == key)
-                    return slot->material;
-    return nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------------
 // Texture coordinates

@@ -1,5 +1,7 @@
 #include "materials/export_lists.h"
 
+#include "record/exported_objects.h"
+
 #include <new>
 
 namespace {
@@ -60,7 +62,7 @@ void RecordGeometry(UtilityRecord& record, INode* node, Object* evaluated, Mtl* 
         return;
     }
     node->EvalWorldState(t, TRUE);
-    AppendEntry(record, node, reinterpret_cast<UINT_PTR>(node->GetObjOrWSMRef()), slots);
+    AppendEntry(record, node, KeyOf(node->GetObjOrWSMRef()), slots);
     ++record.geometryCount;
 }
 

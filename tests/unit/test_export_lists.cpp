@@ -2,6 +2,7 @@
 #include "export_scenes.h"
 #include "quillex/export/export_driver.h"
 #include "quillex/export/mesh_writer.h"
+#include "quillex/export/node_chunk.h"
 #include "quillex/materials/export_lists.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "quillex/exchange/chunk_ids.h"
 #include "quillex/export/export_driver.h"
 #include "quillex/materials/export_lists.h"
-#include "quillex/materials/material_writer.h"
+#include "quillex/export/material_writer.h"
 
 #include <gtest/gtest.h>
 

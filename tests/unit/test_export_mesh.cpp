@@ -2,7 +2,9 @@
 // fallback, slots, and meshes the host does not hand out.
 #include "export_scenes.h"
 #include "quillex/exchange/chunk_ids.h"
+#include "quillex/export/export_driver.h"
 #include "quillex/export/mesh_writer.h"
+#include "quillex/export/node_chunk.h"
 #include "quillex/materials/export_lists.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
-#include "materials/material_writer.h"
+#include "export/material_writer.h"
 
 #include "exchange/chunk_ids.h"
+#include "export/node_chunk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,19 +25,6 @@ Channel ReadChannel(StdMat2* material, int standardMapID, TimeValue t) {
     if (channel < 0)
         return {MAP_NONE, 0.0f};
     return {material->GetMapState(channel), material->GetTexmapAmt(channel, t)};
-}
-
-void WriteInt(ChunkFile& chunkFile, int value) {
-    chunkFile.Write(&value, 4);
-}
-
-void WriteFloat(ChunkFile& chunkFile, float value) {
-    chunkFile.Write(&value, 4);
-}
-
-void WriteColor(ChunkFile& chunkFile, const Color& color) {
-    const float rgb[3] = {color.r, color.g, color.b};
-    chunkFile.Write(rgb, sizeof rgb);
 }
 
 // Fields 1-4 and 5-8: colour, amount (zeroed when the map is off), state, texture.
@@ -82,7 +70,7 @@ void CollectDistinctMaterials(const ExportEntry* entries, std::vector<StdMat2*>&
 void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* material) {
     const TimeValue t = record.hostInterface->GetTime();
     Shader* shader = material->GetShader();
-    chunkFile.BeginChunk(CHUNK_MATERIAL, reinterpret_cast<UINT_PTR>(material), material->GetName());
+    chunkFile.BeginChunk(CHUNK_MATERIAL, KeyOf(material), material->GetName());
 
     WriteColorChannel(chunkFile, material, material->GetDiffuse(t), ID_DI, t);
     WriteColorChannel(chunkFile, material, material->GetSpecular(t), ID_SP, t);
