@@ -25,7 +25,12 @@ std::string Contents(const std::string& path) {
 } // namespace
 
 ProgramRun RunProgram(const std::string& commandLine, const std::string& folder) {
-    const std::string outPath = folder + "\\stdout.txt", errPath = folder + "\\stderr.txt";
+    // Output files of their own for every run: a background process of Wine that inherited an earlier
+    // run's files can keep them open after that program ended, and creating them again then fails.
+    static unsigned runs = 0;
+    const std::string run = std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++runs);
+    const std::string outPath = folder + "\\stdout-" + run + ".txt",
+                      errPath = folder + "\\stderr-" + run + ".txt";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -41,15 +46,17 @@ ProgramRun RunProgram(const std::string& commandLine, const std::string& folder)
     if (!started)
         throw std::runtime_error("cannot start " + commandLine);
     DWORD waited = WaitForSingleObject(process.hProcess, 10 * 60 * 1000);
-    ProgramRun run;
-    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    ProgramRun result;
+    GetExitCodeProcess(process.hProcess, &result.exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     if (waited != WAIT_OBJECT_0)
         throw std::runtime_error("did not end: " + commandLine);
-    run.out = Contents(outPath);
-    run.err = Contents(errPath);
-    return run;
+    result.out = Contents(outPath);
+    result.err = Contents(errPath);
+    DeleteFileA(outPath.c_str());
+    DeleteFileA(errPath.c_str());
+    return result;
 }
 
 std::string Quoted(const std::string& text) {
