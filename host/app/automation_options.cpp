@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../tests/support/dialog_watcher.h"
+#include "dialog_watcher.h"
 #include "host_ui.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // Writes the exchange file at path: environment colour, materials, the node chunks of the collected
 // objects, the active viewport and the instances. pickedNode is the node of "Export Object" (else null),

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 #include <vector>
 

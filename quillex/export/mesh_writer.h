@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // The view handed to the host when asking for a render mesh: identity world-to-view, a 640 x 480
 // screen, default projection, never aborting.

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // CHUNK_NULL of a transform-only node: its transform and parent.
 void WriteNullNode(UtilityRecord& record, INode* node, ChunkFile& chunkFile);

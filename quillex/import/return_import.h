@@ -3,7 +3,7 @@
 #pragma once
 
 #include "max.h"
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // Reads the return file at exchangePath and applies it: new texture coordinates through a UV modifier
 // put on top of a node's modifier stack, and changes to Standard materials. A key is honoured only when

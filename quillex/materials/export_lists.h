@@ -2,7 +2,7 @@
 // material slots of every geometry node, and the freeing of all export lists.
 #pragma once
 
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // Walks the scene from its root and fills the object list: lights, cameras, transform-only nodes and
 // the wanted paintable geometry with its material slots. pickedNode is the node of "Export Object"

@@ -1,7 +1,7 @@
 #include "uvw_modifier.h"
 
-#include "plugin/resource.h"
-#include "plugin/resource_strings.h"
+#include "resources/resource.h"
+#include "resources/resource_strings.h"
 
 #include <algorithm>
 #include <cstring>

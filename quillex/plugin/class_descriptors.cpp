@@ -1,8 +1,8 @@
 #include "class_descriptors.h"
 
 #include "modifier/uvw_modifier.h"
-#include "plugin/resource.h"
-#include "plugin/resource_strings.h"
+#include "resources/resource.h"
+#include "resources/resource_strings.h"
 #include "savernode/saver_node.h"
 #include "utility/quillmere_exchange.h"
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "plugin/class_descriptors.h"
-#include "plugin/resource.h"
-#include "plugin/resource_strings.h"
+#include "resources/resource.h"
+#include "resources/resource_strings.h"
 #include "utility/module_activation.h"
 
 namespace {

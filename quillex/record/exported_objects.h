@@ -2,7 +2,7 @@
 // when the return file names them.
 #pragma once
 
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 #include <cstdint>
 

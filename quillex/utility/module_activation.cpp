@@ -2,7 +2,7 @@
 // when the module unloads.
 #include "utility/module_activation.h"
 
-#include "plugin/resource_strings.h"
+#include "resources/resource_strings.h"
 
 namespace {
 struct ModuleContext {

@@ -1,7 +1,7 @@
 // The "Export Object" pick mode: a pick on renderable geometry runs one exchange of that object.
 #include "utility/pick_mode.h"
 
-#include "utility/exchange.h"
+#include "utility/connection.h"
 #include "utility/quillmere_exchange.h"
 
 QuillmereExchangePickModeCallback thePickMode;

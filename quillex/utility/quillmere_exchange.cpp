@@ -2,8 +2,8 @@
 #include "utility/quillmere_exchange.h"
 
 #include "materials/export_lists.h"
-#include "plugin/resource.h"
-#include "plugin/resource_strings.h"
+#include "resources/resource.h"
+#include "resources/resource_strings.h"
 #include "utility/rollup_page.h"
 
 QuillmereExchange theQuillmereExchange;

@@ -2,7 +2,7 @@
 // which is also the record that exchanges work on.
 #pragma once
 
-#include "utility_record.h"
+#include "record/utility_record.h"
 
 class QuillmereExchange : public UtilityObj, public UtilityRecord {
   public:

@@ -2,8 +2,8 @@
 #include "utility/rollup_page.h"
 
 #include "materials/export_lists.h"
-#include "plugin/resource.h"
-#include "utility/exchange.h"
+#include "resources/resource.h"
+#include "utility/connection.h"
 #include "utility/pick_mode.h"
 #include "utility/quillmere_exchange.h"
 #include "utility/settings.h"

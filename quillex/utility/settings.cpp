@@ -8,8 +8,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include "plugin/resource.h"
-#include "plugin/resource_strings.h"
+#include "resources/resource.h"
+#include "resources/resource_strings.h"
 #include "utility/module_activation.h"
 
 static const char SETTINGS_KEY[] = "SOFTWARE\\ZENQ\\REZ2AR";

@@ -2,7 +2,7 @@
 // HKEY_LOCAL_MACHINE\SOFTWARE\ZENQ\REZ2AR, with the dialogs that ask the user for them.
 #pragma once
 
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // Size of a registry read of a stored setting, terminating zero included.
 constexpr DWORD SETTING_VALUE_SIZE = 256;

@@ -5,7 +5,7 @@
 #include "exchange_reader.h"
 #include "hostapi.h"
 #include "quillex/exchange/chunk_file.h"
-#include "quillex/utility/utility_record.h"
+#include "quillex/record/utility_record.h"
 
 #include <array>
 #include <functional>

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
-#include "dialog_watcher.h"
+#include "host/app/dialog_watcher.h"
 #else
 #include <csignal>
 #include <sys/resource.h>

@@ -3,7 +3,7 @@
 // programs that the plug-in starts; work folders for exchange files.
 #pragma once
 
-#include "dialog_watcher.h"
+#include "host/app/dialog_watcher.h"
 #include "hostapi.h"
 #include "host_ui.h"
 

@@ -1,6 +1,6 @@
 // The dialog watcher against real dialogs of this process: message boxes, the open-file dialog and
 // the folder browser, and the failures it reports.
-#include "dialog_watcher.h"
+#include "host/app/dialog_watcher.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "max.h"
-#include "quillex/plugin/resource_strings.h"
+#include "quillex/resources/resource_strings.h"
 
 #include <gtest/gtest.h>
 

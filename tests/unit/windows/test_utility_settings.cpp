@@ -1,7 +1,7 @@
 // The settings and launch parameter of the exchange utility with this test program's copy of the
 // plug-in code: reads of the registry and the document association within their buffers, and the
 // parameter text the painting application is started with.
-#include "quillex/utility/exchange.h"
+#include "quillex/utility/connection.h"
 #include "quillex/utility/settings.h"
 #include "windows/registry_values.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exchange/exchange_contract.h"
-#include "utility/utility_record.h"
+#include "record/utility_record.h"
 
 // Offset of the connection dialog's handle digits in commandLine: after the opening quote and the token.
 constexpr int COMMAND_LINE_HANDLE_OFFSET = 1 + LAUNCH_TOKEN_LENGTH;

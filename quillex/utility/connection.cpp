@@ -1,6 +1,6 @@
 // One exchange from the export to the end of the wait, and the connection dialog that starts the
 // painting application and waits for its message.
-#include "utility/exchange.h"
+#include "utility/connection.h"
 
 #include <cstdio>
 #include <cstring>
@@ -9,8 +9,8 @@
 
 #include "export/export_driver.h"
 #include "import/return_import.h"
-#include "plugin/resource.h"
-#include "plugin/resource_strings.h"
+#include "resources/resource.h"
+#include "resources/resource_strings.h"
 #include "utility/module_activation.h"
 #include "utility/settings.h"
 
