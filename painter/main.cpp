@@ -1,12 +1,14 @@
 // qmpaint.exe, the reference painting application: started by the plug-in with one parameter,
 //   "<LAUNCH_TOKEN>XXXXXXXXPATH"
 // it reads the exchange file at PATH, replaces it with a return file and posts EXCHANGE_DONE_MESSAGE to
-// the window XXXXXXXX (exchange_contract.h). What it does instead for tests is chosen by environment
-// variables (README.md).
+// the window XXXXXXXX (exchange_contract.h). A small window shows the exchange file, the progress and the textures as they are
+// painted; the work runs on a thread of its own so the window stays responsive. What it does instead
+// for tests is chosen by environment variables (README.md).
 
 #include "painter/core/launch_parameter.h"
 #include "painter/core/paint_job.h"
 #include "painter/core/painter_options.h"
+#include "painter/painter_window.h"
 #include "quillex/exchange/exchange_contract.h"
 
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -23,7 +26,16 @@ const int exitDone = 0;
 const int exitWorkFailed = 1;
 const int exitRefused = 2;
 
+const char* const usage =
+    "usage: qmpaint.exe \"PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH\"\n"
+    "The reference painting application of the Quillmere 3D exchange. The plug-in starts it with one\n"
+    "parameter: the window that waits for message 0x8000 (8 hexadecimal digits) and the exchange file.\n"
+    "It lays out texture charts, paints one texture per material, replaces the exchange file with the\n"
+    "return file and posts the message. Exit codes: 0 done, 1 the work failed (the host is still\n"
+    "answered), 2 a parameter or option it does not take.\n";
+
 std::string logPath;
+PainterWindow* window = nullptr;
 
 // One line to the file QMPAINT_LOG names, when it names one.
 void Log(const std::string& line) {
@@ -35,10 +47,13 @@ void Log(const std::string& line) {
     }
 }
 
-// A failure the user must see: on stderr and in the log.
+// A failure the user must see: in the window, on stderr and in the log.
 void Report(const std::string& message) {
     fprintf(stderr, "qmpaint: %s\n", message.c_str());
+    fflush(stderr);
     Log("error: " + message);
+    if (window)
+        window->ShowError(message);
 }
 
 std::string Hex8(uint32_t value) {
@@ -81,10 +96,14 @@ int CopyChunks(const PainterOptions& options, const std::string& exchangePath, c
     return 1;
 }
 
-int Paint(const std::string& exchangePath, const std::string& temporary) {
+int Paint(const PainterOptions& options, const std::string& exchangePath, const std::string& temporary) {
     PaintResult result;
     std::string error;
-    if (!PaintExchange(exchangePath, temporary, result, error)) {
+    const PaintProgress progress = [](const std::string& step, double done, const TextureImage* image) {
+        if (window)
+            window->ShowProgress(step, done, image);
+    };
+    if (!PaintExchange(exchangePath, temporary, options, result, error, progress)) {
         DeleteFileA(temporary.c_str());
         Report(error + "; the exchange file is left as it is");
         return 0;
@@ -92,25 +111,102 @@ int Paint(const std::string& exchangePath, const std::string& temporary) {
     if (!ReplaceExchangeFile(temporary, exchangePath))
         return 0;
     Log("returned coordinates for " + std::to_string(result.meshes) + " meshes (" +
-        std::to_string(result.faces) + " faces) and the texture for " + std::to_string(result.materials) +
-        " materials");
-    if (!result.texturePath.empty())
-        Log("texture: " + result.texturePath + " (" + std::to_string(result.textureSize) + " x " +
+        std::to_string(result.faces) + " faces in " + std::to_string(result.charts) +
+        " charts) and textures for " + std::to_string(result.materials) + " materials");
+    for (const std::string& texture : result.textures)
+        Log("texture: " + texture + " (" + std::to_string(result.textureSize) + " x " +
             std::to_string(result.textureSize) + ")");
+    return 1;
+}
+
+// A copy of what the host will read, for looking at after the import has deleted it.
+int KeepReturnFile(const PainterOptions& options, const std::string& exchangePath) {
+    if (options.keepReturnPath.empty())
+        return 1;
+    if (!CopyFileA(exchangePath.c_str(), options.keepReturnPath.c_str(), FALSE)) {
+        Report("cannot keep a copy of the return file in " + options.keepReturnPath + " (error " +
+               std::to_string(GetLastError()) + ")");
+        return 0;
+    }
+    Log("kept a copy of the return file in " + options.keepReturnPath);
     return 1;
 }
 
 // The window handle's upper half is not in the parameter; Windows handles are 32-bit values
 // sign-extended to 64 bits.
-int Answer(uint32_t window) {
-    const HWND handle = reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window)));
+int Answer(uint32_t answerWindow) {
+    const HWND handle = reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(answerWindow)));
     if (!PostMessageA(handle, EXCHANGE_DONE_MESSAGE, 0, 0)) {
-        Report("cannot post " + AnswerName() + " to window " + Hex8(window) + " (error " +
+        Report("cannot post " + AnswerName() + " to window " + Hex8(answerWindow) + " (error " +
                std::to_string(GetLastError()) + ")");
         return 0;
     }
-    Log("answered: " + AnswerName() + " posted to window " + Hex8(window));
+    Log("answered: " + AnswerName() + " posted to window " + Hex8(answerWindow));
+    if (window)
+        window->ShowProgress("answered the host", 1, nullptr);
     return 1;
+}
+
+// The whole exchange after the parameter was taken; returns the exit code.
+int Exchange(const PainterOptions& options, const LaunchParameter& parameter,
+             const std::string& exchangePath) {
+    if (options.delayMs > 0) {
+        if (window)
+            window->ShowProgress("waiting " + std::to_string(options.delayMs) + " ms, as asked", 0, nullptr);
+        Sleep(static_cast<DWORD>(options.delayMs));
+        Log("waited " + std::to_string(options.delayMs) + " ms");
+    }
+    if (options.mode == PainterMode::Never) {
+        Log("no answer, as asked");
+        return exitDone;
+    }
+    // The return file is written next to the exchange file and moved over it when complete.
+    const std::string temporary = exchangePath + ".qmpaint-tmp";
+    int worked = 1;
+    if (options.mode == PainterMode::Chunks)
+        worked = CopyChunks(options, exchangePath, temporary);
+    else if (options.mode == PainterMode::Paint)
+        worked = Paint(options, exchangePath, temporary);
+    else
+        Log("left the exchange file as it is");
+    worked &= KeepReturnFile(options, exchangePath);
+    // The host waits for the message in every case; a failed work leaves the exchange file, which the
+    // host then reads as a return file that changes nothing.
+    const int answered = Answer(parameter.window);
+    return worked && answered ? exitDone : exitWorkFailed;
+}
+
+// Runs the exchange in the window when there is one (its thread shows the progress and closes the
+// window at the end), on this thread otherwise.
+int Run(const PainterOptions& options, const LaunchParameter& parameter, const std::string& exchangePath) {
+    PainterWindow shown(exchangePath, options.keepOpen);
+    if (!shown.Open())
+        return Exchange(options, parameter, exchangePath);
+    window = &shown;
+    const int code = shown.RunWork([&] { return Exchange(options, parameter, exchangePath); });
+    window = nullptr;
+    return code;
+}
+
+// A refusal shown in a window of its own as well, since a program started from the desktop has no
+// console to print to.
+int Refuse(const std::string& message) {
+    PainterWindow shown("", false);
+    if (shown.Open()) {
+        window = &shown;
+        shown.RunWork([&] {
+            Report(message);
+            return exitRefused;
+        });
+        window = nullptr;
+    } else {
+        Report(message);
+    }
+    return exitRefused;
+}
+
+bool AsksForHelp(const std::string& text) {
+    return text == "--help" || text == "-h" || text == "/?";
 }
 
 } // namespace
@@ -119,20 +215,20 @@ int main() {
     if (const char* path = getenv("QMPAINT_LOG"))
         logPath = path;
     const std::string text = ParameterText(GetCommandLineA());
+    if (AsksForHelp(text)) {
+        printf("%s\n%s", usage, painterOptionsHelp);
+        return exitDone;
+    }
     Log("parameter: " + text);
 
     PainterOptions options;
     LaunchParameter parameter;
     std::string error;
-    if (!ReadPainterOptions(getenv("QMPAINT_MODE"), getenv("QMPAINT_DELAY_MS"), getenv("QMPAINT_CHUNKS"),
-                            getenv("QMPAINT_LOG"), options, error)) {
-        Report(error);
-        return exitRefused;
-    }
-    if (!ParseLaunchParameter(text, parameter, error)) {
-        Report(error + "; expected one parameter \"" + LAUNCH_TOKEN + "XXXXXXXXPATH\"");
-        return exitRefused;
-    }
+    if (!ReadPainterOptions([](const char* name) { return getenv(name); }, options, error))
+        return Refuse(error);
+    if (!ParseLaunchParameter(text, parameter, error))
+        return Refuse(error + "; expected one parameter \"" + LAUNCH_TOKEN + "XXXXXXXXPATH\"" +
+                      " (qmpaint.exe --help says more)");
     const std::string exchangePath = FullPath(parameter.exchangePath);
     Log("window: " + Hex8(parameter.window));
     Log("exchange file: " + exchangePath);
@@ -142,26 +238,5 @@ int main() {
         Log("failed at once, as asked; no answer");
         return exitWorkFailed;
     }
-    if (options.delayMs > 0) {
-        Sleep(static_cast<DWORD>(options.delayMs));
-        Log("waited " + std::to_string(options.delayMs) + " ms");
-    }
-    if (options.mode == PainterMode::Never) {
-        Log("no answer, as asked");
-        return exitDone;
-    }
-
-    // The return file is written next to the exchange file and moved over it when complete.
-    const std::string temporary = exchangePath + ".qmpaint-tmp";
-    int worked = 1;
-    if (options.mode == PainterMode::Chunks)
-        worked = CopyChunks(options, exchangePath, temporary);
-    else if (options.mode == PainterMode::Paint)
-        worked = Paint(exchangePath, temporary);
-    else
-        Log("left the exchange file as it is");
-    // The host waits for the message in every case; a failed work leaves the exchange file, which the
-    // host then reads as a return file that changes nothing.
-    const int answered = Answer(parameter.window);
-    return worked && answered ? exitDone : exitWorkFailed;
+    return Run(options, parameter, exchangePath);
 }

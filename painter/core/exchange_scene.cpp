@@ -28,16 +28,28 @@ const int smallestChunkBytes = CHUNK_HEADER_SIZE + 1; // header and the empty na
 int ReadMesh(ChunkPayload& body, ExchangeMesh& mesh) {
     unsigned char head[transformBytes + parentBytes];
     int32_t slots = 0, vertices = 0, faces = 0;
-    std::vector<uint32_t> slotKeys;
     std::vector<DiskFace> diskFaces;
-    if (!body.Read(head, sizeof head) || !body.Count(slotBytes, slots) || !body.Items(slotKeys, slots) ||
+    if (!body.Read(head, sizeof head) || !body.Count(slotBytes, slots) || !body.Items(mesh.slots, slots) ||
         !body.Count(vertexBytes, vertices) || !body.Items(mesh.vertices, vertices * 3) ||
         !body.Count(sizeof(DiskFace), faces) || !body.Items(diskFaces, faces))
         return 0;
     mesh.faces.reserve(diskFaces.size());
     for (const DiskFace& face : diskFaces)
-        mesh.faces.push_back({face.a, face.b, face.c});
+        mesh.faces.push_back({face.a, face.b, face.c, face.flags >> 16});
     return 1;
+}
+
+// The CHUNK_MATERIAL payload up to the shader flag: diffuse colour, amount, map state and texture,
+// specular colour, amount, map state and texture, shader flag.
+int ReadMaterialHead(ChunkPayload& body, ExchangeMaterial& material) {
+    float amount = 0, specular[3];
+    int32_t state = 0, shader = 0;
+    std::string diffuseTexture, specularTexture;
+    const int read = body.Field(material.diffuse) && body.Field(amount) && body.Field(state) &&
+                     body.String(diffuseTexture, SIZE_MAX) && body.Field(specular) && body.Field(amount) &&
+                     body.Field(state) && body.String(specularTexture, SIZE_MAX) && body.Field(shader);
+    material.metal = shader != 0;
+    return read;
 }
 
 // The material count, then that many children; children other than CHUNK_MATERIAL are skipped.
@@ -52,6 +64,8 @@ int ReadMaterialList(ChunkFile& file, ChunkPayload& body, std::vector<ExchangeMa
         ChunkPayload child(file);
         ExchangeMaterial material{header.key, {}};
         if (!child.String(material.name, SIZE_MAX))
+            return 0;
+        if (header.id == CHUNK_MATERIAL && !ReadMaterialHead(child, material))
             return 0;
         if (header.id == CHUNK_MATERIAL)
             materials.push_back(material);
@@ -81,7 +95,7 @@ int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error
         std::string name;
         int read = body.String(name, SIZE_MAX);
         if (read && header.id == CHUNK_MESH) {
-            scene.meshes.push_back({header.key, name, {}, {}});
+            scene.meshes.push_back({header.key, name, {}, {}, {}});
             read = ReadMesh(body, scene.meshes.back());
         } else if (read && header.id == CHUNK_MATERIAL_LIST) {
             read = ReadMaterialList(file, body, scene.materials);
@@ -93,4 +107,19 @@ int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error
         }
         file.EndChunk();
     }
+}
+
+std::vector<uint64_t> FaceMaterials(const ExchangeScene& scene, const ExchangeMesh& mesh) {
+    std::vector<uint64_t> slotMaterials(mesh.slots.size(), 0);
+    for (size_t s = 0; s < mesh.slots.size(); ++s)
+        for (const ExchangeMaterial& material : scene.materials)
+            if (mesh.slots[s] != 0 && static_cast<uint32_t>(material.key) == mesh.slots[s]) {
+                slotMaterials[s] = material.key;
+                break;
+            }
+    std::vector<uint64_t> keys(mesh.faces.size(), 0);
+    if (!slotMaterials.empty())
+        for (size_t f = 0; f < mesh.faces.size(); ++f)
+            keys[f] = slotMaterials[mesh.faces[f].materialId % slotMaterials.size()];
+    return keys;
 }

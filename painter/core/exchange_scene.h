@@ -8,12 +8,14 @@
 // with the key that the return file must give back to name it.
 
 struct ExchangeFace {
-    uint32_t a, b, c; // vertex indices as written; not checked against the vertex count here
+    uint32_t a, b, c;    // vertex indices as written; not checked against the vertex count here
+    uint32_t materialId; // the upper half of the face's flags: it selects a material slot
 };
 
 struct ExchangeMesh {
     uint64_t key = 0; // the node key of the CHUNK_MESH
     std::string name;
+    std::vector<uint32_t> slots; // per material slot, the low 32 bits of its material's key; 0 for none
     std::vector<float> vertices; // x, y, z per vertex, object space
     std::vector<ExchangeFace> faces;
 
@@ -23,6 +25,7 @@ struct ExchangeMesh {
 struct ExchangeMaterial {
     uint64_t key = 0; // the material identity of the CHUNK_MATERIAL
     std::string name;
+    float diffuse[3] = {0, 0, 0}; // the diffuse colour, the first field of the payload
 };
 
 struct ExchangeScene {
@@ -30,7 +33,12 @@ struct ExchangeScene {
     std::vector<ExchangeMaterial> materials; // in file order
 };
 
-// Reads every CHUNK_MESH and every CHUNK_MATERIAL of the material list; other chunks are skipped. Returns
-// 1 on success, 0 when the file cannot be opened, a known chunk is shorter than its fields say, or the
-// file does not end with the end chunk; error then says what and where.
+// Reads every CHUNK_MESH and every CHUNK_MATERIAL (name and diffuse colour) of the material list; other
+// chunks are skipped. Returns 1 on success, 0 when the file cannot be opened, a known chunk is shorter than
+// its fields say, or the file does not end with the end chunk; error then says what and where.
 int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error);
+
+// The material key of every face of the mesh: its material ID picks a slot (counted round the slots,
+// as a multi-material does), the slot names a material of the scene by the low 32 bits of its key. 0
+// for a face whose slot is empty or names no material of the scene.
+std::vector<uint64_t> FaceMaterials(const ExchangeScene& scene, const ExchangeMesh& mesh);

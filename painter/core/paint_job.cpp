@@ -1,6 +1,5 @@
 #include "painter/core/paint_job.h"
 
-#include "painter/core/atlas_texture.h"
 #include "painter/core/exchange_scene.h"
 #include "painter/core/return_file.h"
 #include "painter/core/uv_atlas.h"
@@ -11,6 +10,17 @@
 
 namespace {
 
+struct Channel {
+    MapKind kind;
+    unsigned option; // bit of PainterOptions::maps; 0 for the diffuse map, always painted
+    const char* name;
+};
+const Channel channels[] = {{MapKind::Diffuse, 0, "diffuse"},
+                            {MapKind::Specular, paintSpecular, "specular"},
+                            {MapKind::Bump, paintBump, "bump"},
+                            {MapKind::Opacity, paintOpacity, "opacity"},
+                            {MapKind::SelfIllumination, paintSelfIllumination, "selfillum"}};
+
 int FileExists(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");
     if (file)
@@ -18,38 +28,174 @@ int FileExists(const std::string& path) {
     return file != nullptr;
 }
 
-std::string FreeTexturePath(const std::string& folder) {
-    for (int n = 1;; ++n) {
-        std::string path = folder + "qmpaint_texture_" + std::to_string(n) + ".png";
-        if (!FileExists(path))
-            return path;
+std::string TexturePath(const std::string& folder, int exchange, size_t material, const char* channel) {
+    return folder + "qmpaint_" + std::to_string(exchange) + "_m" + std::to_string(material + 1) + "_" +
+           channel + ".png";
+}
+
+int FreeExchangeNumber(const std::string& folder) {
+    int n = 1;
+    while (FileExists(TexturePath(folder, n, 0, "diffuse")))
+        ++n;
+    return n;
+}
+
+// Changed values keep the material's look: lighter diffuse, a specular colour of the same hue, a
+// glow of half the diffuse colour.
+void SetValues(const ExchangeMaterial& material, unsigned values, ReturnMaterial& m) {
+    const float* c = material.diffuse;
+    if (values & returnColours) {
+        m.changeMask |= RETURN_DIFFUSE_COLOR | RETURN_SPECULAR_COLOR;
+        for (int i = 0; i < 3; ++i) {
+            m.diffuseColour[i] = 0.8f * c[i] + 0.2f;
+            m.specularColour[i] = 0.3f * c[i] + 0.7f;
+        }
+    }
+    if (values & returnShininess) {
+        m.changeMask |= RETURN_SPECULAR_LEVEL | RETURN_GLOSSINESS;
+        m.specularLevel = 0.6f;
+        m.glossiness = 0.45f;
+    }
+    if (values & returnShading) {
+        m.changeMask |= RETURN_METAL_SHADING;
+        m.metalShading = 1;
+    }
+    if (values & returnSelfIllumination) {
+        m.changeMask |= RETURN_SELF_ILLUM_COLOR | RETURN_SELF_ILLUM_AMOUNT;
+        for (int i = 0; i < 3; ++i)
+            m.selfIllumColour[i] = 0.5f * c[i];
+        m.selfIllumAmount = 0.3f;
     }
 }
 
-int WriteReturnFile(const std::string& returnPath, const ExchangeScene& scene, const SceneAtlas& atlas,
-                    PaintResult& result) {
-    ChunkFile file;
-    if (!file.Open(returnPath.c_str(), 1))
-        return 0;
-    int written = 1;
-    for (size_t m = 0; m < scene.meshes.size(); ++m) {
-        const ExchangeMesh& mesh = scene.meshes[m];
-        if (mesh.faces.empty())
-            continue; // nothing to lay out: the mesh keeps its coordinates
-        written &= WriteReturnUV(file, mesh.key, mesh.name, atlas.uvw[m]);
-        ++result.meshes;
-        result.faces += static_cast<int>(mesh.faces.size());
+// Puts a painted file on its channel, switched on, at full amount where the channel has one (bump
+// at a third, as full bumps look like cracks).
+void SetMap(MapKind kind, const std::string& file, ReturnMaterial& m) {
+    switch (kind) {
+    case MapKind::Diffuse:
+        m.changeMask |= RETURN_DIFFUSE_FILE | RETURN_DIFFUSE_SWITCH;
+        m.diffuseSwitch = 1, m.diffuseFile = file;
+        break;
+    case MapKind::Specular:
+        m.changeMask |= RETURN_SPECULAR_FILE | RETURN_SPECULAR_SWITCH | RETURN_SPECULAR_AMOUNT;
+        m.specularSwitch = 1, m.specularFile = file, m.specularAmount = 1;
+        break;
+    case MapKind::Bump:
+        m.changeMask |= RETURN_BUMP_FILE | RETURN_BUMP_SWITCH | RETURN_BUMP_AMOUNT;
+        m.bumpSwitch = 1, m.bumpFile = file, m.bumpAmount = 0.3f;
+        break;
+    case MapKind::Opacity:
+        m.changeMask |= RETURN_OPACITY_FILE | RETURN_OPACITY_SWITCH;
+        m.opacitySwitch = 1, m.opacityFile = file;
+        break;
+    case MapKind::SelfIllumination:
+        m.changeMask |= RETURN_SELF_ILLUM_FILE | RETURN_SELF_ILLUM_SWITCH | RETURN_SELF_ILLUM_MAP_AMOUNT;
+        m.selfIllumSwitch = 1, m.selfIllumFile = file, m.selfIllumMapAmount = 1;
+        break;
     }
-    ReturnMaterial painted;
-    painted.changeMask = RETURN_DIFFUSE_FILE | RETURN_DIFFUSE_SWITCH;
-    painted.diffuseSwitch = 1;
-    painted.diffuseFile = result.texturePath;
-    for (const ExchangeMaterial& material : scene.materials) {
-        written &= WriteReturnMaterial(file, material.key, material.name, painted);
-        ++result.materials;
-    }
-    return file.Close() && written;
 }
+
+class PaintWork {
+  public:
+    PaintWork(const PainterOptions& options, PaintResult& result, std::string& error,
+              const PaintProgress& progress)
+        : options(options), result(result), error(error), progress(progress) {}
+
+    ~PaintWork() {
+        if (failed)
+            for (const std::string& texture : result.textures)
+                remove(texture.c_str());
+    }
+
+    int Run(const std::string& exchangePath, const std::string& returnPath) {
+        Report("reading the exchange file", 0);
+        if (!ReadExchangeScene(exchangePath.c_str(), scene, error))
+            return 0;
+        Report("laying out texture charts", 0.05);
+        atlas = UnwrapScene(scene, options.textureSize);
+        result.textureSize = atlas.textureSize;
+        result.charts = static_cast<int>(atlas.charts.size());
+        failed = !PaintTextures(FolderOf(exchangePath));
+        if (failed)
+            return 0;
+        Report("writing the return file", 0.95);
+        failed = !WriteReturnFile(returnPath);
+        if (failed)
+            error = "cannot write the return file " + returnPath;
+        return !failed;
+    }
+
+  private:
+    void Report(const std::string& step, double done, const TextureImage* image = nullptr) const {
+        if (progress)
+            progress(step, done, image);
+    }
+
+    int PaintTextures(const std::string& folder) {
+        const int exchange = FreeExchangeNumber(folder);
+        std::vector<const Channel*> painted;
+        for (const Channel& channel : channels)
+            if (channel.option == 0 || (options.maps & channel.option))
+                painted.push_back(&channel);
+        const double steps = static_cast<double>(scene.materials.size() * painted.size());
+        returned.assign(scene.materials.size(), ReturnMaterial());
+        for (size_t i = 0; i < scene.materials.size(); ++i) {
+            const ExchangeMaterial& material = scene.materials[i];
+            SetValues(material, options.values, returned[i]);
+            for (const Channel* channel : painted) {
+                const std::string path = TexturePath(folder, exchange, i, channel->name);
+                if (path.size() > RETURN_STRING_LIMIT) {
+                    error = "the texture path " + path + " is longer than " +
+                            std::to_string(RETURN_STRING_LIMIT) + " characters";
+                    return 0;
+                }
+                const double done = 0.1 + 0.85 * (i * painted.size() + (channel - painted[0])) / steps;
+                const std::string step =
+                    "painting the " + std::string(channel->name) + " map of " + material.name;
+                const TextureImage image =
+                    PaintTexture(atlas, FindGroup(atlas, material.key), material.diffuse, channel->kind,
+                                 [&](const TextureImage& partial) { Report(step, done, &partial); });
+                if (!WritePng(image, path)) {
+                    error = "cannot write the texture " + path;
+                    return 0;
+                }
+                result.textures.push_back(path);
+                SetMap(channel->kind, path, returned[i]);
+            }
+        }
+        return 1;
+    }
+
+    int WriteReturnFile(const std::string& returnPath) {
+        ChunkFile file;
+        if (!file.Open(returnPath.c_str(), 1))
+            return 0;
+        int written = 1;
+        for (size_t m = 0; m < scene.meshes.size(); ++m) {
+            const ExchangeMesh& mesh = scene.meshes[m];
+            if (mesh.faces.empty())
+                continue; // nothing to lay out: the mesh keeps its coordinates
+            written &= WriteReturnUV(file, mesh.key, mesh.name, atlas.uvw[m]);
+            ++result.meshes;
+            result.faces += static_cast<int>(mesh.faces.size());
+        }
+        for (size_t i = 0; i < scene.materials.size(); ++i) {
+            written &=
+                WriteReturnMaterial(file, scene.materials[i].key, scene.materials[i].name, returned[i]);
+            ++result.materials;
+        }
+        return file.Close() && written;
+    }
+
+    const PainterOptions& options;
+    PaintResult& result;
+    std::string& error;
+    const PaintProgress& progress;
+    ExchangeScene scene;
+    SceneAtlas atlas;
+    std::vector<ReturnMaterial> returned;
+    bool failed = false;
+};
 
 } // namespace
 
@@ -58,30 +204,8 @@ std::string FolderOf(const std::string& path) {
     return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-int PaintExchange(const std::string& exchangePath, const std::string& returnPath, PaintResult& result,
-                  std::string& error) {
-    ExchangeScene scene;
-    if (!ReadExchangeScene(exchangePath.c_str(), scene, error))
-        return 0;
-    const SceneAtlas atlas = UnwrapScene(scene);
-    if (!scene.materials.empty()) {
-        result.texturePath = FreeTexturePath(FolderOf(exchangePath));
-        result.textureSize = AtlasTextureSize(atlas);
-        if (result.texturePath.size() > RETURN_STRING_LIMIT) {
-            error = "the texture path " + result.texturePath + " is longer than " +
-                    std::to_string(RETURN_STRING_LIMIT) + " characters";
-            return 0;
-        }
-        if (!PaintAtlasTexture(atlas, result.texturePath)) {
-            error = "cannot write the texture " + result.texturePath;
-            return 0;
-        }
-    }
-    if (!WriteReturnFile(returnPath, scene, atlas, result)) {
-        error = "cannot write the return file " + returnPath;
-        if (!result.texturePath.empty())
-            remove(result.texturePath.c_str());
-        return 0;
-    }
-    return 1;
+int PaintExchange(const std::string& exchangePath, const std::string& returnPath,
+                  const PainterOptions& options, PaintResult& result, std::string& error,
+                  const PaintProgress& progress) {
+    return PaintWork(options, result, error, progress).Run(exchangePath, returnPath);
 }

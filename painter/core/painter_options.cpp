@@ -7,6 +7,7 @@
 namespace {
 
 const int longestDelayMs = 3600000;
+const int smallestTextureOption = 16, largestTextureOption = 8192;
 
 const struct {
     const char* name;
@@ -16,11 +17,67 @@ const struct {
     {"chunks", PainterMode::Chunks}, {"fail", PainterMode::Fail},
 };
 
+struct NamedBit {
+    const char* name;
+    unsigned bit;
+};
+const NamedBit mapNames[] = {{"specular", paintSpecular},
+                             {"bump", paintBump},
+                             {"opacity", paintOpacity},
+                             {"selfillum", paintSelfIllumination}};
+const NamedBit valueNames[] = {{"colours", returnColours},
+                               {"shininess", returnShininess},
+                               {"shading", returnShading},
+                               {"selfillum", returnSelfIllumination}};
+
 int IsSet(const char* value) {
     return value && *value;
 }
 
+// A whole number from 0 to most, or -1.
+long long WholeNumber(const char* text, long long most) {
+    long long value = 0;
+    for (const char* p = text; *p && value <= most; ++p)
+        value = *p >= '0' && *p <= '9' ? value * 10 + (*p - '0') : most + 1;
+    return value > most ? -1 : value;
+}
+
+// A comma-separated list of names; each name sets its bit.
+template <size_t N>
+int ReadNames(const char* variable, const char* text, const NamedBit (&names)[N], unsigned& bits,
+              std::string& error) {
+    std::string_view rest(text);
+    for (;;) {
+        const size_t comma = rest.find(',');
+        const std::string_view name = rest.substr(0, comma);
+        const auto* found = std::find_if(std::begin(names), std::end(names),
+                                         [&](const NamedBit& n) { return name == n.name; });
+        if (found == std::end(names)) {
+            error = std::string(variable) + " names \"" + std::string(name) + "\", which is none of";
+            for (const NamedBit& n : names)
+                error += std::string(" ") + n.name;
+            return 0;
+        }
+        bits |= found->bit;
+        if (comma == std::string_view::npos)
+            return 1;
+        rest = rest.substr(comma + 1);
+    }
+}
+
 } // namespace
+
+const char* const painterOptionsHelp =
+    "Environment variables:\n"
+    "  QMPAINT_MODE          paint (default), never, untouched, chunks or fail\n"
+    "  QMPAINT_DELAY_MS      milliseconds to wait before the work (0 to 3600000)\n"
+    "  QMPAINT_CHUNKS        the file that mode chunks puts in place of the exchange file\n"
+    "  QMPAINT_LOG           a file to which each step is appended\n"
+    "  QMPAINT_TEXTURE_SIZE  texture side in texels, 16 to 8192 (default: by the scene, 256 to 4096)\n"
+    "  QMPAINT_MAPS          also paint these maps: specular,bump,opacity,selfillum\n"
+    "  QMPAINT_VALUES        also return these values: colours,shininess,shading,selfillum\n"
+    "  QMPAINT_KEEP_RETURN   a file that gets a copy of the return file\n"
+    "  QMPAINT_KEEP_OPEN     1: keep the window open after the answer\n";
 
 const char* PainterModeName(PainterMode mode) {
     for (const auto& entry : modes)
@@ -29,10 +86,9 @@ const char* PainterModeName(PainterMode mode) {
     return "";
 }
 
-int ReadPainterOptions(const char* mode, const char* delayMs, const char* chunksPath, const char* logPath,
-                       PainterOptions& options, std::string& error) {
+int ReadPainterOptions(const VariableReader& variable, PainterOptions& options, std::string& error) {
     options = PainterOptions();
-    if (IsSet(mode)) {
+    if (const char* mode = variable("QMPAINT_MODE"); IsSet(mode)) {
         const auto* found = std::find_if(std::begin(modes), std::end(modes), [&](const auto& entry) {
             return std::string_view(entry.name) == mode;
         });
@@ -43,24 +99,46 @@ int ReadPainterOptions(const char* mode, const char* delayMs, const char* chunks
         }
         options.mode = found->mode;
     }
-    if (IsSet(delayMs)) {
-        long long delay = 0;
-        for (const char* p = delayMs; *p && delay <= longestDelayMs; ++p)
-            delay = *p >= '0' && *p <= '9' ? delay * 10 + (*p - '0') : longestDelayMs + 1;
-        if (delay > longestDelayMs) {
-            error = std::string("QMPAINT_DELAY_MS \"") + delayMs +
+    if (const char* delay = variable("QMPAINT_DELAY_MS"); IsSet(delay)) {
+        const long long value = WholeNumber(delay, longestDelayMs);
+        if (value < 0) {
+            error = std::string("QMPAINT_DELAY_MS \"") + delay +
                     "\" is not a number of milliseconds from 0 to " + std::to_string(longestDelayMs);
             return 0;
         }
-        options.delayMs = static_cast<int>(delay);
+        options.delayMs = static_cast<int>(value);
     }
-    if (IsSet(chunksPath))
-        options.chunksPath = chunksPath;
+    if (const char* chunks = variable("QMPAINT_CHUNKS"); IsSet(chunks))
+        options.chunksPath = chunks;
     if (options.mode == PainterMode::Chunks && options.chunksPath.empty()) {
         error = "QMPAINT_MODE chunks needs the file to copy in QMPAINT_CHUNKS";
         return 0;
     }
-    if (IsSet(logPath))
-        options.logPath = logPath;
+    if (const char* log = variable("QMPAINT_LOG"); IsSet(log))
+        options.logPath = log;
+    if (const char* size = variable("QMPAINT_TEXTURE_SIZE"); IsSet(size)) {
+        const long long value = WholeNumber(size, largestTextureOption);
+        if (value < smallestTextureOption) {
+            error = std::string("QMPAINT_TEXTURE_SIZE \"") + size + "\" is not a number of texels from " +
+                    std::to_string(smallestTextureOption) + " to " + std::to_string(largestTextureOption);
+            return 0;
+        }
+        options.textureSize = static_cast<int>(value);
+    }
+    if (const char* maps = variable("QMPAINT_MAPS");
+        IsSet(maps) && !ReadNames("QMPAINT_MAPS", maps, mapNames, options.maps, error))
+        return 0;
+    if (const char* values = variable("QMPAINT_VALUES");
+        IsSet(values) && !ReadNames("QMPAINT_VALUES", values, valueNames, options.values, error))
+        return 0;
+    if (const char* keep = variable("QMPAINT_KEEP_RETURN"); IsSet(keep))
+        options.keepReturnPath = keep;
+    if (const char* open = variable("QMPAINT_KEEP_OPEN"); IsSet(open)) {
+        if (std::string_view(open) != "0" && std::string_view(open) != "1") {
+            error = std::string("QMPAINT_KEEP_OPEN \"") + open + "\" is neither 0 nor 1";
+            return 0;
+        }
+        options.keepOpen = std::string_view(open) == "1";
+    }
     return 1;
 }

@@ -1,6 +1,7 @@
 // What an exchange leaves behind, seen through qhost.exe's scene reports: the modifier stack after a
 // repeated exchange, a cancelled wait that changes nothing, and a saved result that a fresh host
 // process evaluates to the same coordinates.
+#include "exchange_reader.h"
 #include "windows/exchange_host.h"
 #include "windows/registry_values.h"
 #include "windows/run_program.h"
@@ -9,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <stdexcept>
 #include <map>
 #include <sstream>
 
@@ -159,6 +163,138 @@ TEST_F(ExchangeResult, TheSavedResultLoadedByAFreshHostEvaluatesToTheSameCoordin
         EXPECT_EQ(modifiers.at(crate), json::array({"QuillmereUVWImport"}));
         EXPECT_EQ(returned.at(crate), returned.at("Crate01"));
         EXPECT_NE(returned.at(crate), before.at(crate)) << "kept the box's own mapping";
+    }
+}
+
+// The painter's options for one exchange, cleared afterwards.
+class ExtraPainterOptions {
+  public:
+    explicit ExtraPainterOptions(std::vector<std::pair<std::string, std::string>> values)
+        : values(std::move(values)) {
+        for (const auto& [name, value] : this->values)
+            SetEnvironmentVariableA(name.c_str(), value.c_str());
+    }
+    ~ExtraPainterOptions() {
+        for (const auto& [name, value] : values)
+            SetEnvironmentVariableA(name.c_str(), nullptr);
+    }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+// A returned material as the kept copy of the return file holds it.
+struct Returned {
+    uint32_t mask;
+    std::array<float, 3> diffuse, specular, selfIllumColour;
+    int32_t diffuseSwitch, specularSwitch, metal, bumpSwitch, opacitySwitch, selfIllumSwitch;
+    float specularAmount, specularLevel, glossiness, bumpAmount, selfIllumAmount, selfIllumMapAmount;
+    std::string diffuseFile, specularFile, bumpFile, opacityFile, selfIllumFile;
+};
+
+Returned Decode(const ExchangeChunk& chunk) {
+    PayloadReader f(chunk.payload);
+    Returned r{};
+    r.mask = f.U32();
+    r.diffuse = f.Vec3();
+    f.F32();
+    r.diffuseSwitch = f.I32();
+    r.diffuseFile = f.String();
+    r.specular = f.Vec3();
+    r.specularAmount = f.F32();
+    r.specularSwitch = f.I32();
+    r.specularFile = f.String();
+    r.metal = f.I32();
+    r.specularLevel = f.F32();
+    r.glossiness = f.F32();
+    r.bumpSwitch = f.I32();
+    r.bumpAmount = f.F32();
+    r.bumpFile = f.String();
+    for (int block = 0; block < 3; ++block) // reflection, displacement, filter colour: not painted
+        EXPECT_EQ(f.I32() | static_cast<int32_t>(f.F32()) | static_cast<int32_t>(f.String().size()), 0);
+    r.opacitySwitch = f.I32();
+    r.opacityFile = f.String();
+    r.selfIllumColour = f.Vec3();
+    r.selfIllumAmount = f.F32();
+    r.selfIllumMapAmount = f.F32();
+    r.selfIllumSwitch = f.I32();
+    r.selfIllumFile = f.String();
+    EXPECT_EQ(f.Remaining(), 0u);
+    return r;
+}
+
+const json& MapOf(const json& material, const std::string& channel) {
+    for (const json& map : material.at("maps"))
+        if (map.at("channel") == channel)
+            return map;
+    throw std::runtime_error("no channel " + channel);
+}
+
+void ExpectColour(const json& reported, const std::array<float, 3>& returned, const std::string& what) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(reported.at(i).get<double>(), returned[i], 1e-5) << what;
+}
+
+TEST_F(ExchangeResult, EveryChannelAndValueThePainterReturnsLandsOnItsMaterialChannel) {
+    PainterScript painter(folder, "paint");
+    const std::string kept = folder + "\\kept-return.bin";
+    ExtraPainterOptions options({{"QMPAINT_MAPS", "specular,bump,opacity,selfillum"},
+                                 {"QMPAINT_VALUES", "colours,shininess,shading,selfillum"},
+                                 {"QMPAINT_KEEP_RETURN", kept}});
+    ProgramRun run = Qhost("--scene " + Quoted(Scene("exchange-demo.json")) +
+                           " --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --report");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_FALSE(PathExists(exchangePath)) << "the import deletes the return file";
+    const ExchangeFile returned = ReadExchangeFile(kept);
+    ASSERT_EQ(returned.error, "") << "the painter keeps a whole copy of the return file";
+    std::vector<json> reports = Reports(run);
+    ASSERT_EQ(reports.size(), 1u) << run.out;
+    std::map<std::string, json> materials;
+    for (const json& material : reports[0].at("materials"))
+        materials[material.at("name")] = material;
+
+    const std::vector<const ExchangeChunk*> chunks = ChunksWithId(returned, 10); // CHUNK_RETURN_MATERIAL
+    ASSERT_EQ(chunks.size(), 3u) << "Wood, Paint and Brass";
+    for (const ExchangeChunk* chunk : chunks) {
+        const Returned r = Decode(*chunk);
+        const json& m = materials.at(chunk->name);
+        const std::string name = chunk->name;
+        EXPECT_EQ(r.mask, 0x3F803FFDu) << name << ": every field the painter fills";
+        ExpectColour(m.at("diffuse"), r.diffuse, name + " diffuse colour");
+        ExpectColour(m.at("specular"), r.specular, name + " specular colour");
+        EXPECT_EQ(m.at("shader"), "metal") << name;
+        EXPECT_NEAR(m.at("specularLevel").get<double>(), r.specularLevel, 1e-5) << name;
+        EXPECT_NEAR(m.at("glossiness").get<double>(), r.glossiness, 1e-5) << name;
+        // The shader decides which of the two self-illumination values applies.
+        if (m.at("selfIllumColor").is_null())
+            EXPECT_NEAR(m.at("selfIllum").get<double>(), r.selfIllumAmount, 1e-5) << name;
+        else
+            ExpectColour(m.at("selfIllumColor"), r.selfIllumColour, name + " self-illumination colour");
+        const struct {
+            const char* channel;
+            const std::string& file;
+            double amount;
+        } maps[] = {{"diffuse", r.diffuseFile, -1},
+                    {"specular", r.specularFile, r.specularAmount},
+                    {"bump", r.bumpFile, r.bumpAmount},
+                    {"opacity", r.opacityFile, -1},
+                    {"selfIllumination", r.selfIllumFile, r.selfIllumMapAmount}};
+        for (const auto& expected : maps) {
+            const json& map = MapOf(m, expected.channel);
+            EXPECT_EQ(map.at("state"), 2) << name << " " << expected.channel << " switched on";
+            EXPECT_EQ(map.at("texture"), "bitmap") << name << " " << expected.channel;
+            EXPECT_EQ(map.at("file"), expected.file) << name << " " << expected.channel;
+            EXPECT_NE(
+                expected.file.find(std::string("_") + (expected.channel == std::string("selfIllumination")
+                                                           ? "selfillum"
+                                                           : expected.channel)),
+                std::string::npos)
+                << name << ": the " << expected.channel << " channel got the file painted for it";
+            if (expected.amount >= 0)
+                EXPECT_NEAR(map.at("amount").get<double>(), expected.amount, 1e-5)
+                    << name << " " << expected.channel;
+            EXPECT_TRUE(PathExists(expected.file)) << expected.file;
+        }
     }
 }
 

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,8 +63,10 @@ struct PainterRun {
     int answers = 0;
 };
 
-// Starts the painter the way the plug-in does and dispatches this thread's messages until it has ended.
-PainterRun RunPainter(const std::string& parameter) {
+// Starts the painter the way the plug-in does and dispatches this thread's messages until it has ended;
+// whileRunning, when given, is called with the painter's process id about every 50 ms meanwhile.
+PainterRun RunPainter(const std::string& parameter,
+                      const std::function<void(DWORD)>& whileRunning = nullptr) {
     const std::string program = ProgramFolder() + "qmpaint.exe";
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
@@ -76,10 +80,16 @@ PainterRun RunPainter(const std::string& parameter) {
         ADD_FAILURE() << "cannot start " << program;
         return run;
     }
+    const ULONGLONG limit = GetTickCount64() + 120000;
     for (;;) {
-        const DWORD woken = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 120000, QS_ALLINPUT);
+        const DWORD woken = MsgWaitForMultipleObjects(1, &info.hProcess, FALSE, 50, QS_ALLINPUT);
         if (woken == WAIT_OBJECT_0 + 1) {
             DispatchMessages();
+            continue;
+        }
+        if (woken == WAIT_TIMEOUT && GetTickCount64() < limit) {
+            if (whileRunning)
+                whileRunning(GetProcessId(info.hProcess));
             continue;
         }
         if (woken != WAIT_OBJECT_0) {
@@ -146,6 +156,8 @@ class PainterProgramTest : public ::testing::Test {
         file.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
         file.Write(&one, 4);
         file.BeginChunk(CHUNK_MATERIAL, materialKey, "Red");
+        const float red[3] = {0.8f, 0.1f, 0.1f}; // the diffuse colour; the painter reads no further
+        file.Write(red, sizeof red);
         file.EndChunk();
         file.EndChunk();
         const float head[13] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}; // transform, parent 0
@@ -207,9 +219,68 @@ TEST_F(PainterProgramTest, PaintsReplacesTheExchangeFileWithTheReturnFileAndAnsw
     material.F32();
     EXPECT_EQ(material.I32(), 1);
     const std::string texture = material.String();
-    EXPECT_EQ(texture, dir + "qmpaint_texture_1.png");
+    EXPECT_EQ(texture, dir + "qmpaint_1_m1_diffuse.png");
     EXPECT_TRUE(std::filesystem::exists(texture));
     EXPECT_FALSE(std::filesystem::exists(exchangePath + ".qmpaint-tmp"));
+}
+
+// The top-level windows of a process, as class names, and whether each is visible.
+std::vector<std::pair<std::string, bool>> WindowsOf(DWORD process) {
+    struct Search {
+        DWORD process;
+        std::vector<std::pair<std::string, bool>> found;
+    } search{process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            char name[256] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (owner == s->process)
+                s->found.push_back({name, IsWindowVisible(window) != 0});
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The subsystem field of a program's PE header: 2 for a windowed program, 3 for a console program.
+int Subsystem(const std::string& program) {
+    const Bytes image = ReadFileBytes(program);
+    const uint32_t pe = image.at(0x3C) | image.at(0x3D) << 8 | image.at(0x3E) << 16 | image.at(0x3F) << 24;
+    return image.at(pe + 4 + 20 + 68) | image.at(pe + 4 + 20 + 69) << 8;
+}
+
+TEST_F(PainterProgramTest, ShowsItsWindowWhileItWorksAndNoConsoleAndClosesItAfterTheAnswer) {
+    EXPECT_EQ(Subsystem(ProgramFolder() + "qmpaint.exe"), IMAGE_SUBSYSTEM_WINDOWS_GUI);
+    SetEnvironmentVariableA("QMPAINT_DELAY_MS", "1500"); // time to look at the window
+    std::set<std::pair<std::string, bool>> seen;
+    DWORD painter = 0;
+    const PainterRun run = RunPainter(Parameter(), [&](DWORD process) {
+        painter = process;
+        for (const auto& window : WindowsOf(process))
+            seen.insert(window);
+    });
+    SetEnvironmentVariableA("QMPAINT_DELAY_MS", nullptr);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.answers, 1);
+    EXPECT_EQ(seen.count({"QmpaintWindow", true}), 1u) << "the painter's window was shown";
+    for (const auto& [name, visible] : seen)
+        EXPECT_TRUE(name.find("Console") == std::string::npos) << name << " belongs to the painter";
+    EXPECT_TRUE(WindowsOf(painter).empty()) << "the window closed with the program";
+    EXPECT_EQ(ReadExchangeFile(exchangePath).chunks.at(0).id, static_cast<uint32_t>(CHUNK_RETURN_UV));
+}
+
+TEST_F(PainterProgramTest, KeepsACopyOfTheReturnFileWhenAsked) {
+    const std::string kept = dir + "kept.bin";
+    SetEnvironmentVariableA("QMPAINT_KEEP_RETURN", kept.c_str());
+    const PainterRun run = RunPainter(Parameter());
+    SetEnvironmentVariableA("QMPAINT_KEEP_RETURN", nullptr);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.answers, 1);
+    EXPECT_EQ(ReadFileBytes(kept), ReadFileBytes(exchangePath));
+    EXPECT_TRUE(HasLine(Lines(logPath), "kept a copy of the return file in " + kept));
 }
 
 TEST_F(PainterProgramTest, TakesTheParameterAlsoWithoutItsQuotes) {
@@ -257,7 +328,7 @@ TEST_F(PainterProgramTest, ModesForTestsDoWhatTheySay) {
                 .write(reinterpret_cast<const char*>(exchangeBytes.data()), exchangeBytes.size());
         }
         ExpectExchangeFileUnchanged(c.mode);
-        EXPECT_FALSE(std::filesystem::exists(dir + "qmpaint_texture_1.png")) << c.mode;
+        EXPECT_FALSE(std::filesystem::exists(dir + "qmpaint_1_m1_diffuse.png")) << c.mode;
     }
 }
 
@@ -291,7 +362,7 @@ TEST_F(PainterProgramTest, AnUnreadableExchangeFileIsLeftAsItIsAndTheHostStillGe
     EXPECT_EQ(run.answers, 1);
     EXPECT_TRUE(HasLine(Lines(logPath), "error: the exchange file"));
     ExpectExchangeFileUnchanged("truncated");
-    EXPECT_FALSE(std::filesystem::exists(dir + "qmpaint_texture_1.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "qmpaint_1_m1_diffuse.png"));
 }
 
 } // namespace

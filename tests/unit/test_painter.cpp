@@ -72,7 +72,9 @@ void WriteMaterialList(ChunkFile& file, const std::vector<std::pair<uint64_t, st
     Put(file, static_cast<uint32_t>(materials.size()));
     for (const auto& [key, name] : materials) {
         file.BeginChunk(CHUNK_MATERIAL, key, name.c_str());
-        Put(file, 0.25f); // the first field; a reader that wants no more skips the rest
+        // The diffuse colour, the first field; a reader that wants no more skips the rest.
+        const float colour[3] = {0.8f, 0.25f, 0.1f};
+        Put(file, colour);
         file.EndChunk();
     }
     file.EndChunk();
@@ -247,11 +249,12 @@ class PainterTest : public ::testing::Test {
         ASSERT_TRUE(file.Close());
     }
 
-    int Paint() { return PaintExchange(exchangePath, returnPath, result, error); }
+    int Paint() { return PaintExchange(exchangePath, returnPath, options, result, error); }
 
     std::filesystem::path dir;
     std::string exchangePath, returnPath;
     std::vector<TestMesh> meshes;
+    PainterOptions options;
     PaintResult result;
     std::string error;
 };
@@ -290,6 +293,7 @@ TEST_F(PainterTest, NoTwoReturnedFacesOverlapAndEachKeepsItsShape) {
     WriteScene();
     ASSERT_TRUE(Paint()) << error;
     std::vector<Triangle> all;
+    std::vector<uint64_t> texture; // the material of each face in all
     for (const ExchangeChunk& chunk : ReturnChunks(returnPath)) {
         if (chunk.id != CHUNK_RETURN_UV)
             continue;
@@ -312,11 +316,15 @@ TEST_F(PainterTest, NoTwoReturnedFacesOverlapAndEachKeepsItsShape) {
                 EXPECT_NEAR(got[k], expected[k], 2e-3) << mesh.name << " face " << f;
         }
         all.insert(all.end(), triangles.begin(), triangles.end());
+        texture.insert(texture.end(), triangles.size(), mesh.key == awkwardKey ? blueKey : redKey);
     }
     ASSERT_EQ(all.size(), 216u);
+    // Each material has a texture of its own: faces of one material must not overlap.
     for (size_t i = 0; i < all.size(); ++i)
         for (size_t j = i + 1; j < all.size(); ++j)
-            ASSERT_FALSE(Overlap(all[i], all[j])) << "faces " << i << " and " << j << " overlap";
+            if (texture[i] == texture[j]) {
+                ASSERT_FALSE(Overlap(all[i], all[j])) << "faces " << i << " and " << j << " overlap";
+            }
 }
 
 TEST(TriangleOverlap, SeparatesOnlyWhatDoesNotShareAnArea) {
@@ -338,35 +346,23 @@ TEST(TriangleOverlap, SeparatesOnlyWhatDoesNotShareAnArea) {
         EXPECT_EQ(Overlap(base, c.other), c.overlap) << c.what;
 }
 
-TEST_F(PainterTest, PaintsAPngOfTheAtlasNextToTheExchangeFileAndKeepsEarlierOnes) {
+TEST_F(PainterTest, PaintsAPngPerMaterialNextToTheExchangeFileAndKeepsEarlierOnes) {
     WriteScene();
     ASSERT_TRUE(Paint()) << error;
-    const std::string first = (dir / "qmpaint_texture_1.png").string();
-    EXPECT_EQ(result.texturePath, first);
-    // 216 faces need a grid of 15 x 15 cells, at least 32 pixels each: 480, so 512.
-    EXPECT_EQ(result.textureSize, 512);
+    const std::string first = (dir / "qmpaint_1_m1_diffuse.png").string();
+    EXPECT_EQ(result.textures,
+              (std::vector<std::string>{first, (dir / "qmpaint_1_m2_diffuse.png").string()}));
     const Bytes png = ReadFileBytes(first);
     ASSERT_GE(png.size(), 33u);
     EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-    EXPECT_EQ(BigEndian(png, 16), 512u);
-    EXPECT_EQ(BigEndian(png, 20), 512u);
+    EXPECT_EQ(BigEndian(png, 16), static_cast<uint32_t>(result.textureSize));
+    EXPECT_EQ(BigEndian(png, 20), static_cast<uint32_t>(result.textureSize));
 
     PaintResult second;
-    ASSERT_TRUE(PaintExchange(exchangePath, returnPath, second, error)) << error;
-    EXPECT_EQ(second.texturePath, (dir / "qmpaint_texture_2.png").string());
+    ASSERT_TRUE(PaintExchange(exchangePath, returnPath, options, second, error)) << error;
+    EXPECT_EQ(second.textures.at(0), (dir / "qmpaint_2_m1_diffuse.png").string());
     EXPECT_EQ(ReadFileBytes(first), png);
-}
-
-TEST(AtlasTexture, SizeGrowsWithTheGridBetweenItsLimits) {
-    const struct {
-        int columns, size;
-    } cases[] = {{1, 256}, {8, 256}, {9, 512}, {16, 512}, {17, 1024}, {128, 4096}, {500, 4096}};
-    for (const auto& c : cases) {
-        SceneAtlas atlas;
-        atlas.columns = c.columns;
-        EXPECT_EQ(AtlasTextureSize(atlas), c.size) << c.columns;
-    }
 }
 
 TEST_F(PainterTest, MaterialChunkCarriesTheTextureOnTheDiffuseMapInTheExactLayout) {
@@ -377,7 +373,7 @@ TEST_F(PainterTest, MaterialChunkCarriesTheTextureOnTheDiffuseMapInTheExactLayou
                                        [](const ExchangeChunk& c) { return c.id == CHUNK_RETURN_MATERIAL; });
     ASSERT_NE(material, chunks.end());
     EXPECT_EQ(material->name, "Red");
-    EXPECT_EQ(material->payload.size(), 116 + 8 + result.texturePath.size());
+    EXPECT_EQ(material->payload.size(), 116 + 8 + result.textures.at(0).size());
     PayloadReader f(material->payload);
     const float black[3] = {0, 0, 0};
     auto colour = [&](const char* what) {
@@ -388,7 +384,7 @@ TEST_F(PainterTest, MaterialChunkCarriesTheTextureOnTheDiffuseMapInTheExactLayou
     colour("diffuse colour");
     EXPECT_EQ(f.F32(), 0.0f) << "diffuse amount";
     EXPECT_EQ(f.I32(), 1) << "diffuse switch";
-    EXPECT_EQ(f.String(), result.texturePath) << "diffuse file";
+    EXPECT_EQ(f.String(), result.textures.at(0)) << "diffuse file";
     colour("specular colour");
     EXPECT_EQ(f.F32(), 0.0f) << "specular amount";
     EXPECT_EQ(f.I32(), 0) << "specular switch";
@@ -514,9 +510,9 @@ TEST_F(PainterTest, WithoutMaterialsOnlyCoordinatesComeBackAndNoTextureIsPainted
         ASSERT_TRUE(file.Close());
     }
     ASSERT_TRUE(Paint()) << error;
-    EXPECT_EQ(result.texturePath, "");
+    EXPECT_TRUE(result.textures.empty());
     EXPECT_EQ(result.meshes, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_texture_1.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_1_m1_diffuse.png"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -524,9 +520,9 @@ TEST_F(PainterTest, WithoutMaterialsOnlyCoordinatesComeBackAndNoTextureIsPainted
 // ---------------------------------------------------------------------------------------------------
 
 // Where WriteScene's chunks lie: the environment (37 bytes), the material list (header, empty name, count,
-// "Red" 32 and "Blue" 33 bytes), the holder (header, "_Box001", 52), then Box001.
+// "Red" 40 and "Blue" 41 bytes), the holder (header, "_Box001", 52), then Box001.
 const size_t materialCountAt = 37 + 24 + 1;
-const size_t holderAt = 37 + 94;
+const size_t holderAt = 37 + 110;
 const size_t boxAt = holderAt + 84;
 const size_t boxVertexCountAt = boxAt + 24 + 7 + 48 + 4 + 8;
 const size_t boxFaceCountAt = boxVertexCountAt + 4 + 96;
@@ -576,17 +572,17 @@ TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
         EXPECT_FALSE(Paint()) << c.what;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
         EXPECT_FALSE(std::filesystem::exists(returnPath)) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_texture_1.png")) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_1_m1_diffuse.png")) << c.what;
         EXPECT_EQ(ReadFileBytes(exchangePath), bad) << c.what;
     }
 }
 
 TEST_F(PainterTest, RefusesATexturePathThatTheReturnFileCannotCarry) {
     const std::filesystem::path top = dir;
-    // The folder's name makes the texture path "<folder>/qmpaint_texture_1.png" this long; both stay
+    // The folder's name makes the texture path "<folder>/qmpaint_1_m1_diffuse.png" this long; both stay
     // below the 260 characters of a Windows path.
     for (const size_t length : {size_t{254}, size_t{255}}) {
-        dir = top / std::string(length - top.string().size() - 2 - 21, 'd');
+        dir = top / std::string(length - top.string().size() - 2 - 24, 'd');
         std::filesystem::create_directories(dir);
         exchangePath = (dir / "qmexchange.bin").string();
         returnPath = exchangePath + ".r";
@@ -596,9 +592,9 @@ TEST_F(PainterTest, RefusesATexturePathThatTheReturnFileCannotCarry) {
         const bool fits = length == 254;
         EXPECT_EQ(Paint() != 0, fits) << length << ": " << error;
         EXPECT_EQ(std::filesystem::exists(returnPath), fits) << length;
-        EXPECT_EQ(std::filesystem::exists(dir / "qmpaint_texture_1.png"), fits) << length;
+        EXPECT_EQ(std::filesystem::exists(dir / "qmpaint_1_m1_diffuse.png"), fits) << length;
         if (fits)
-            EXPECT_EQ(result.texturePath.size(), length);
+            EXPECT_EQ(result.textures.at(0).size(), length);
         else
             EXPECT_NE(error.find("longer than 254"), std::string::npos) << error;
     }
@@ -707,8 +703,15 @@ TEST(PainterOptions, ReadsTheEnvironmentValuesAndRefusesWhatItDoesNotKnow) {
         std::string error;
         const std::string label =
             std::string(c.mode ? c.mode : "(unset)") + " / " + (c.delay ? c.delay : "(unset)");
-        ASSERT_EQ(ReadPainterOptions(c.mode, c.delay, c.chunks, "log.txt", options, error) != 0, c.good)
-            << label;
+        const std::map<std::string, const char*> variables = {{"QMPAINT_MODE", c.mode},
+                                                              {"QMPAINT_DELAY_MS", c.delay},
+                                                              {"QMPAINT_CHUNKS", c.chunks},
+                                                              {"QMPAINT_LOG", "log.txt"}};
+        const auto variable = [&](const char* name) {
+            const auto found = variables.find(name);
+            return found == variables.end() ? nullptr : found->second;
+        };
+        ASSERT_EQ(ReadPainterOptions(variable, options, error) != 0, c.good) << label;
         if (!c.good) {
             EXPECT_NE(error.find("QMPAINT_"), std::string::npos) << label << ": " << error;
             continue;
@@ -717,6 +720,59 @@ TEST(PainterOptions, ReadsTheEnvironmentValuesAndRefusesWhatItDoesNotKnow) {
         EXPECT_EQ(options.delayMs, c.expectedDelay) << label;
         EXPECT_EQ(options.logPath, "log.txt");
     }
+}
+
+TEST(PainterOptions, ReadsTheTextureSizeTheChannelsTheValuesAndTheCopyOfTheReturnFile) {
+    const struct {
+        const char* name;
+        const char* value;
+        bool good;
+        void (*check)(const PainterOptions&);
+    } cases[] = {
+        {"QMPAINT_TEXTURE_SIZE", "1024", true,
+         [](const PainterOptions& o) { EXPECT_EQ(o.textureSize, 1024); }},
+        {"QMPAINT_TEXTURE_SIZE", "16", true, [](const PainterOptions& o) { EXPECT_EQ(o.textureSize, 16); }},
+        {"QMPAINT_TEXTURE_SIZE", "15", false, nullptr},
+        {"QMPAINT_TEXTURE_SIZE", "8193", false, nullptr},
+        {"QMPAINT_TEXTURE_SIZE", "1k", false, nullptr},
+        {"QMPAINT_MAPS", "specular,bump,opacity,selfillum", true,
+         [](const PainterOptions& o) {
+             EXPECT_EQ(o.maps, paintSpecular | paintBump | paintOpacity | paintSelfIllumination);
+         }},
+        {"QMPAINT_MAPS", "bump", true, [](const PainterOptions& o) { EXPECT_EQ(o.maps, paintBump); }},
+        {"QMPAINT_MAPS", "bump,reflection", false, nullptr},
+        {"QMPAINT_MAPS", "bump,", false, nullptr},
+        {"QMPAINT_VALUES", "colours,shininess,shading,selfillum", true,
+         [](const PainterOptions& o) {
+             EXPECT_EQ(o.values, returnColours | returnShininess | returnShading | returnSelfIllumination);
+             EXPECT_EQ(o.maps, 0u);
+         }},
+        {"QMPAINT_VALUES", "colors", false, nullptr},
+        {"QMPAINT_KEEP_RETURN", "C:\\kept.bin", true,
+         [](const PainterOptions& o) { EXPECT_EQ(o.keepReturnPath, "C:\\kept.bin"); }},
+        {"QMPAINT_KEEP_OPEN", "1", true, [](const PainterOptions& o) { EXPECT_TRUE(o.keepOpen); }},
+        {"QMPAINT_KEEP_OPEN", "0", true, [](const PainterOptions& o) { EXPECT_FALSE(o.keepOpen); }},
+        {"QMPAINT_KEEP_OPEN", "yes", false, nullptr},
+    };
+    for (const auto& c : cases) {
+        PainterOptions options;
+        std::string error;
+        const auto variable = [&](const char* name) {
+            return std::string(name) == c.name ? c.value : nullptr;
+        };
+        const std::string label = std::string(c.name) + "=" + c.value;
+        ASSERT_EQ(ReadPainterOptions(variable, options, error) != 0, c.good) << label << ": " << error;
+        if (c.good)
+            c.check(options);
+        else
+            EXPECT_NE(error.find(c.name), std::string::npos) << label << ": " << error;
+    }
+    PainterOptions unset;
+    std::string error;
+    ASSERT_TRUE(ReadPainterOptions([](const char*) { return nullptr; }, unset, error));
+    EXPECT_EQ(unset.textureSize, 0) << "chosen by the scene";
+    EXPECT_EQ(unset.maps, 0u) << "the diffuse map only";
+    EXPECT_EQ(unset.values, 0u);
 }
 
 } // namespace
