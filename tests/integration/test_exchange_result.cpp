@@ -266,10 +266,11 @@ TEST_F(ExchangeResult, EveryChannelAndValueThePainterReturnsLandsOnItsMaterialCh
         EXPECT_NEAR(m.at("specularLevel").get<double>(), r.specularLevel, 1e-5) << name;
         EXPECT_NEAR(m.at("glossiness").get<double>(), r.glossiness, 1e-5) << name;
         // The shader decides which of the two self-illumination values applies.
-        if (m.at("selfIllumColor").is_null())
+        if (m.at("selfIllumColor").is_null()) {
             EXPECT_NEAR(m.at("selfIllum").get<double>(), r.selfIllumAmount, 1e-5) << name;
-        else
+        } else {
             ExpectColour(m.at("selfIllumColor"), r.selfIllumColour, name + " self-illumination colour");
+        }
         const struct {
             const char* channel;
             const std::string& file;
@@ -290,9 +291,10 @@ TEST_F(ExchangeResult, EveryChannelAndValueThePainterReturnsLandsOnItsMaterialCh
                                                            : expected.channel)),
                 std::string::npos)
                 << name << ": the " << expected.channel << " channel got the file painted for it";
-            if (expected.amount >= 0)
+            if (expected.amount >= 0) {
                 EXPECT_NEAR(map.at("amount").get<double>(), expected.amount, 1e-5)
                     << name << " " << expected.channel;
+            }
             EXPECT_TRUE(PathExists(expected.file)) << expected.file;
         }
     }

@@ -1,0 +1,86 @@
+// The painter's unwrap and painting of a sphere of about 180,000 faces (the size at which the former
+// one-cell-per-face layout gave each face about 9 texels): texture charts and packing, then the diffuse
+// texture. Prints the best time of several runs, the chart count and the texture size.
+//   bench_painter [segments] [runs]
+#include "painter/core/atlas_texture.h"
+#include "painter/core/uv_atlas.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <cstdlib>
+#include <numbers>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time: on a machine shared with other work the wall-clock time says little.
+double CpuSeconds(std::clock_t start) {
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+// A sphere of radius 100 with `segments` rings and 2 x `segments` meridians, poles shared.
+ExchangeMesh Sphere(int segments) {
+    ExchangeMesh mesh;
+    mesh.key = 1;
+    mesh.name = "Sphere";
+    mesh.slots = {7};
+    const int columns = 2 * segments;
+    for (int r = 0; r <= segments; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const double theta = std::numbers::pi * r / segments, phi = 2 * std::numbers::pi * c / columns;
+            mesh.vertices.insert(mesh.vertices.end(), {float(100 * std::sin(theta) * std::cos(phi)),
+                                                       float(100 * std::sin(theta) * std::sin(phi)),
+                                                       float(100 * std::cos(theta))});
+        }
+    for (int r = 0; r < segments; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const uint32_t a = r * columns + c, b = r * columns + (c + 1) % columns;
+            const uint32_t d = a + columns, e = b + columns;
+            if (r > 0)
+                mesh.faces.push_back({a, d, b, 0});
+            if (r < segments - 1)
+                mesh.faces.push_back({b, d, e, 0});
+        }
+    return mesh;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int segments = argc > 1 ? std::atoi(argv[1]) : 212;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
+    ExchangeScene scene;
+    scene.meshes.push_back(Sphere(segments));
+    scene.materials.push_back({7, "Clay", {0.7f, 0.5f, 0.4f}});
+    double unwrap = INFINITY, paint = INFINITY, unwrapCpu = INFINITY, paintCpu = INFINITY;
+    SceneAtlas atlas;
+    for (int run = 0; run < runs; ++run) {
+        Clock::time_point start = Clock::now();
+        std::clock_t cpu = std::clock();
+        atlas = UnwrapScene(scene, 0);
+        unwrap = std::min(unwrap, Seconds(start));
+        unwrapCpu = std::min(unwrapCpu, CpuSeconds(cpu));
+        start = Clock::now();
+        cpu = std::clock();
+        const TextureImage image =
+            PaintTexture(atlas, FindGroup(atlas, 7), scene.materials[0].diffuse, MapKind::Diffuse, nullptr);
+        paint = std::min(paint, Seconds(start));
+        paintCpu = std::min(paintCpu, CpuSeconds(cpu));
+    }
+    printf("sphere of %zu faces: %zu charts, texture %d x %d, %.1f texels per median edge\n",
+           scene.meshes[0].faces.size(), atlas.charts.size(), atlas.textureSize, atlas.textureSize,
+           atlas.medianEdge * atlas.textureSize / atlas.side);
+    printf(
+        "unwrap (charts and packing): %.3f s (processor %.3f s); diffuse texture: %.3f s (processor %.3f s); "
+        "best of %d\n",
+        unwrap, unwrapCpu, paint, paintCpu, runs);
+    return 0;
+}
