@@ -31,8 +31,9 @@ const char* const usage =
     "The reference painting application of the Quillmere 3D exchange. The plug-in starts it with one\n"
     "parameter: the window that waits for message 0x8000 (8 hexadecimal digits) and the exchange file.\n"
     "It lays out texture charts, paints one texture per material, replaces the exchange file with the\n"
-    "return file and posts the message. Exit codes: 0 done, 1 the work failed (the host is still\n"
-    "answered), 2 a parameter or option it does not take.\n";
+    "return file and posts the message.\n"
+    "Exit status: 0 done, 1 the work failed (the host is still answered), 2 a parameter or option it\n"
+    "does not take.\n";
 
 std::string logPath;
 PainterWindow* window = nullptr;

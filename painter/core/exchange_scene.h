@@ -26,6 +26,7 @@ struct ExchangeMaterial {
     uint64_t key = 0; // the material identity of the CHUNK_MATERIAL
     std::string name;
     float diffuse[3] = {0, 0, 0}; // the diffuse colour, the first field of the payload
+    bool metal = false;           // the shader flag: metal shading
 };
 
 struct ExchangeScene {
@@ -33,9 +34,9 @@ struct ExchangeScene {
     std::vector<ExchangeMaterial> materials; // in file order
 };
 
-// Reads every CHUNK_MESH and every CHUNK_MATERIAL (name and diffuse colour) of the material list; other
-// chunks are skipped. Returns 1 on success, 0 when the file cannot be opened, a known chunk is shorter than
-// its fields say, or the file does not end with the end chunk; error then says what and where.
+// Reads every CHUNK_MESH and every CHUNK_MATERIAL (name, diffuse colour, shader flag) of the material list;
+// other chunks are skipped. Returns 1 on success, 0 when the file cannot be opened, a known chunk is shorter
+// than its fields say, or the file does not end with the end chunk; error then says what and where.
 int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error);
 
 // The material key of every face of the mesh: its material ID picks a slot (counted round the slots,

@@ -56,9 +56,9 @@ void SetValues(const ExchangeMaterial& material, unsigned values, ReturnMaterial
         m.specularLevel = 0.6f;
         m.glossiness = 0.45f;
     }
-    if (values & returnShading) {
+    if (values & returnShading) { // the other shading: metal for Blinn, Blinn for metal
         m.changeMask |= RETURN_METAL_SHADING;
-        m.metalShading = 1;
+        m.metalShading = material.metal ? 0 : 1;
     }
     if (values & returnSelfIllumination) {
         m.changeMask |= RETURN_SELF_ILLUM_COLOR | RETURN_SELF_ILLUM_AMOUNT;

@@ -17,8 +17,8 @@
 //   QMPAINT_MAPS          map channels painted besides the diffuse one, separated by commas:
 //                         specular, bump, opacity, selfillum
 //   QMPAINT_VALUES        material values returned, separated by commas: colours (diffuse and specular),
-//                         shininess (specular level and glossiness), shading (metal), selfillum (colour
-//                         and amount)
+//                         shininess (specular level and glossiness), shading (the other one: metal
+//                         for Blinn, Blinn for metal), selfillum (colour and amount)
 //   QMPAINT_KEEP_RETURN   a file that gets a copy of the return file, for looking at it after the import
 //                         has deleted it
 //   QMPAINT_KEEP_OPEN     1: the window stays open after the answer until the user closes it

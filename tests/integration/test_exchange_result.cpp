@@ -235,67 +235,84 @@ void ExpectColour(const json& reported, const std::array<float, 3>& returned, co
         EXPECT_NEAR(reported.at(i).get<double>(), returned[i], 1e-5) << what;
 }
 
+// Two exchanges on the demo scene: one with every map and every value but the shading, one with the
+// shading too. The shading is applied after the specular fields and metal shading has no specular
+// channel, so a specular map lands only on a material that is Blinn before and after.
 TEST_F(ExchangeResult, EveryChannelAndValueThePainterReturnsLandsOnItsMaterialChannel) {
     PainterScript painter(folder, "paint");
-    const std::string kept = folder + "\\kept-return.bin";
-    ExtraPainterOptions options({{"QMPAINT_MAPS", "specular,bump,opacity,selfillum"},
-                                 {"QMPAINT_VALUES", "colours,shininess,shading,selfillum"},
-                                 {"QMPAINT_KEEP_RETURN", kept}});
-    ProgramRun run = Qhost("--scene " + Quoted(Scene("exchange-demo.json")) +
-                           " --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --report");
-    ASSERT_EQ(run.exitCode, 0u) << run.err;
-    EXPECT_FALSE(PathExists(exchangePath)) << "the import deletes the return file";
-    const ExchangeFile returned = ReadExchangeFile(kept);
-    ASSERT_EQ(returned.error, "") << "the painter keeps a whole copy of the return file";
-    std::vector<json> reports = Reports(run);
-    ASSERT_EQ(reports.size(), 1u) << run.out;
-    std::map<std::string, json> materials;
-    for (const json& material : reports[0].at("materials"))
-        materials[material.at("name")] = material;
+    for (const bool shading : {false, true}) {
+        const std::string kept = folder + (shading ? "\\kept-shading.bin" : "\\kept-return.bin");
+        ExtraPainterOptions options({{"QMPAINT_MAPS", "specular,bump,opacity,selfillum"},
+                                     {"QMPAINT_VALUES", shading ? "colours,shininess,shading,selfillum"
+                                                                : "colours,shininess,selfillum"},
+                                     {"QMPAINT_KEEP_RETURN", kept}});
+        ProgramRun run = Qhost("--scene " + Quoted(Scene("exchange-demo.json")) +
+                               " --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --report");
+        ASSERT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_FALSE(PathExists(exchangePath)) << "the import deletes the return file";
+        const ExchangeFile returned = ReadExchangeFile(kept);
+        ASSERT_EQ(returned.error, "") << "the painter keeps a whole copy of the return file";
+        std::vector<json> reports = Reports(run);
+        ASSERT_EQ(reports.size(), 1u) << run.out;
+        std::map<std::string, json> materials;
+        for (const json& material : reports[0].at("materials"))
+            materials[material.at("name")] = material;
 
-    const std::vector<const ExchangeChunk*> chunks = ChunksWithId(returned, 10); // CHUNK_RETURN_MATERIAL
-    ASSERT_EQ(chunks.size(), 3u) << "Wood, Paint and Brass";
-    for (const ExchangeChunk* chunk : chunks) {
-        const Returned r = Decode(*chunk);
-        const json& m = materials.at(chunk->name);
-        const std::string name = chunk->name;
-        EXPECT_EQ(r.mask, 0x3F803FFDu) << name << ": every field the painter fills";
-        ExpectColour(m.at("diffuse"), r.diffuse, name + " diffuse colour");
-        ExpectColour(m.at("specular"), r.specular, name + " specular colour");
-        EXPECT_EQ(m.at("shader"), "metal") << name;
-        EXPECT_NEAR(m.at("specularLevel").get<double>(), r.specularLevel, 1e-5) << name;
-        EXPECT_NEAR(m.at("glossiness").get<double>(), r.glossiness, 1e-5) << name;
-        // The shader decides which of the two self-illumination values applies.
-        if (m.at("selfIllumColor").is_null()) {
-            EXPECT_NEAR(m.at("selfIllum").get<double>(), r.selfIllumAmount, 1e-5) << name;
-        } else {
-            ExpectColour(m.at("selfIllumColor"), r.selfIllumColour, name + " self-illumination colour");
-        }
-        const struct {
-            const char* channel;
-            const std::string& file;
-            double amount;
-        } maps[] = {{"diffuse", r.diffuseFile, -1},
-                    {"specular", r.specularFile, r.specularAmount},
-                    {"bump", r.bumpFile, r.bumpAmount},
-                    {"opacity", r.opacityFile, -1},
-                    {"selfIllumination", r.selfIllumFile, r.selfIllumMapAmount}};
-        for (const auto& expected : maps) {
-            const json& map = MapOf(m, expected.channel);
-            EXPECT_EQ(map.at("state"), 2) << name << " " << expected.channel << " switched on";
-            EXPECT_EQ(map.at("texture"), "bitmap") << name << " " << expected.channel;
-            EXPECT_EQ(map.at("file"), expected.file) << name << " " << expected.channel;
-            EXPECT_NE(
-                expected.file.find(std::string("_") + (expected.channel == std::string("selfIllumination")
-                                                           ? "selfillum"
-                                                           : expected.channel)),
-                std::string::npos)
-                << name << ": the " << expected.channel << " channel got the file painted for it";
-            if (expected.amount >= 0) {
-                EXPECT_NEAR(map.at("amount").get<double>(), expected.amount, 1e-5)
-                    << name << " " << expected.channel;
+        const std::vector<const ExchangeChunk*> chunks = ChunksWithId(returned, 10); // CHUNK_RETURN_MATERIAL
+        ASSERT_EQ(chunks.size(), 3u) << "Wood, Paint and Brass";
+        for (const ExchangeChunk* chunk : chunks) {
+            const Returned r = Decode(*chunk);
+            const json& m = materials.at(chunk->name);
+            const std::string name = chunk->name + (shading ? " (with shading)" : "");
+            EXPECT_EQ(r.mask, shading ? 0x3F803FFDu : 0x3F803F7Du)
+                << name << ": every field the painter fills";
+            ExpectColour(m.at("diffuse"), r.diffuse, name + " diffuse colour");
+            ExpectColour(m.at("specular"), r.specular, name + " specular colour");
+            // The painter returns the other shading: Wood and Paint were Blinn, Brass was metal.
+            const bool metalBefore = chunk->name == "Brass";
+            const bool metalAfter = shading ? r.metal != 0 : metalBefore;
+            EXPECT_EQ(metalAfter, shading != metalBefore) << name;
+            EXPECT_EQ(m.at("shader"), metalAfter ? "metal" : "blinn") << name;
+            EXPECT_NEAR(m.at("specularLevel").get<double>(), r.specularLevel, 1e-5) << name;
+            EXPECT_NEAR(m.at("glossiness").get<double>(), r.glossiness, 1e-5) << name;
+            // The shader decides which of the two self-illumination values applies.
+            if (m.at("selfIllumColor").is_null()) {
+                EXPECT_NEAR(m.at("selfIllum").get<double>(), r.selfIllumAmount, 1e-5) << name;
+            } else {
+                ExpectColour(m.at("selfIllumColor"), r.selfIllumColour, name + " self-illumination colour");
             }
-            EXPECT_TRUE(PathExists(expected.file)) << expected.file;
+            const struct {
+                const char* channel;
+                const std::string& file;
+                double amount;
+            } maps[] = {{"diffuse", r.diffuseFile, -1},
+                        {"specular", r.specularFile, r.specularAmount},
+                        {"bump", r.bumpFile, r.bumpAmount},
+                        {"opacity", r.opacityFile, -1},
+                        {"selfIllumination", r.selfIllumFile, r.selfIllumMapAmount}};
+            for (const auto& expected : maps) {
+                const json& map = MapOf(m, expected.channel);
+                if (expected.channel == std::string("specular") && (metalBefore || metalAfter)) {
+                    if (metalAfter)
+                        EXPECT_EQ(map.at("index"), -1) << name << ": metal has no specular colour";
+                    else
+                        EXPECT_EQ(map.at("state"), 0) << name << ": the map came while the shading was metal";
+                    EXPECT_TRUE(map.at("file").is_null()) << name;
+                    continue;
+                }
+                EXPECT_EQ(map.at("state"), 2) << name << " " << expected.channel << " switched on";
+                EXPECT_EQ(map.at("texture"), "bitmap") << name << " " << expected.channel;
+                EXPECT_EQ(map.at("file"), expected.file) << name << " " << expected.channel;
+                const std::string painted =
+                    expected.channel == std::string("selfIllumination") ? "selfillum" : expected.channel;
+                EXPECT_NE(expected.file.find("_" + painted + ".png"), std::string::npos)
+                    << name << ": the " << expected.channel << " channel got the file painted for it";
+                if (expected.amount >= 0) {
+                    EXPECT_NEAR(map.at("amount").get<double>(), expected.amount, 1e-5)
+                        << name << " " << expected.channel;
+                }
+                EXPECT_TRUE(PathExists(expected.file)) << expected.file;
+            }
         }
     }
 }

@@ -156,8 +156,16 @@ class PainterProgramTest : public ::testing::Test {
         file.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
         file.Write(&one, 4);
         file.BeginChunk(CHUNK_MATERIAL, materialKey, "Red");
-        const float red[3] = {0.8f, 0.1f, 0.1f}; // the diffuse colour; the painter reads no further
-        file.Write(red, sizeof red);
+        // The payload up to the shader flag, as far as the painter reads: diffuse colour, amount, map
+        // state, texture, specular colour, amount, map state, texture, shader flag.
+        const float red[4] = {0.8f, 0.1f, 0.1f, 1.0f};
+        const int32_t none = 0;
+        for (int block = 0; block < 2; ++block) {
+            file.Write(red, sizeof red);
+            file.Write(&none, 4);
+            file.Write("", 1);
+        }
+        file.Write(&none, 4);
         file.EndChunk();
         file.EndChunk();
         const float head[13] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}; // transform, parent 0

@@ -52,6 +52,18 @@ TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
                                                    "Exit status"};
     const std::vector<std::string> qxexportOptions = {
         "usage: qxexport SCENE OUT.bin", "--scene", "--selected", "--object NODE", "--help", "Exit status"};
+    const std::vector<std::string> qmpaintOptions = {
+        "usage: qmpaint.exe \"PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH\"",
+        "QMPAINT_MODE",
+        "QMPAINT_DELAY_MS",
+        "QMPAINT_CHUNKS",
+        "QMPAINT_LOG",
+        "QMPAINT_TEXTURE_SIZE",
+        "QMPAINT_MAPS",
+        "QMPAINT_VALUES",
+        "QMPAINT_KEEP_RETURN",
+        "QMPAINT_KEEP_OPEN",
+        "Exit status"};
     const HelpCase cases[] = {
         {"qhost.exe", {"--help"}, qhostOptions, ""},
         {"qhost.exe",
@@ -60,6 +72,7 @@ TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
          folder + "\\saved.qsc"},
         {"qxexport.exe", {"--help"}, qxexportOptions, ""},
         {"qxexport.exe", {scene, folder + "\\cube.bin", "--help"}, qxexportOptions, folder + "\\cube.bin"},
+        {"qmpaint.exe", {"--help"}, qmpaintOptions, ""},
     };
     for (const HelpCase& c : cases) {
         std::string commandLine = Quoted(ProgramFolder() + "\\" + c.program);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -67,14 +68,26 @@ void WriteMesh(ChunkFile& file, const TestMesh& mesh, uint32_t materialSlot) {
     file.EndChunk();
 }
 
+// A CHUNK_MATERIAL payload up to the shader flag, the fields the painter reads; a reader that wants no
+// more skips the rest.
+void WriteMaterialHead(ChunkFile& file, std::array<float, 3> diffuse, int32_t metal) {
+    Put(file, diffuse);
+    Put(file, 1.0f);       // diffuse amount
+    Put(file, int32_t{0}); // diffuse map state
+    file.Write("", 1);     // diffuse texture
+    Put(file, diffuse);    // specular colour
+    Put(file, 1.0f);       // specular amount
+    Put(file, int32_t{0}); // specular map state
+    file.Write("", 1);     // specular texture
+    Put(file, metal);
+}
+
 void WriteMaterialList(ChunkFile& file, const std::vector<std::pair<uint64_t, std::string>>& materials) {
     file.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
     Put(file, static_cast<uint32_t>(materials.size()));
     for (const auto& [key, name] : materials) {
         file.BeginChunk(CHUNK_MATERIAL, key, name.c_str());
-        // The diffuse colour, the first field; a reader that wants no more skips the rest.
-        const float colour[3] = {0.8f, 0.25f, 0.1f};
-        Put(file, colour);
+        WriteMaterialHead(file, {0.8f, 0.25f, 0.1f}, 0);
         file.EndChunk();
     }
     file.EndChunk();
@@ -520,9 +533,9 @@ TEST_F(PainterTest, WithoutMaterialsOnlyCoordinatesComeBackAndNoTextureIsPainted
 // ---------------------------------------------------------------------------------------------------
 
 // Where WriteScene's chunks lie: the environment (37 bytes), the material list (header, empty name, count,
-// "Red" 40 and "Blue" 41 bytes), the holder (header, "_Box001", 52), then Box001.
+// "Red" 74 and "Blue" 75 bytes), the holder (header, "_Box001", 52), then Box001.
 const size_t materialCountAt = 37 + 24 + 1;
-const size_t holderAt = 37 + 110;
+const size_t holderAt = 37 + 178;
 const size_t boxAt = holderAt + 84;
 const size_t boxVertexCountAt = boxAt + 24 + 7 + 48 + 4 + 8;
 const size_t boxFaceCountAt = boxVertexCountAt + 4 + 96;
