@@ -85,8 +85,9 @@ TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
         for (const std::string& mention : c.mentions)
             EXPECT_NE(out.find(mention), std::string::npos) << commandLine << " lacks " << mention << ":\n"
                                                             << out;
-        if (!c.untouched.empty())
+        if (!c.untouched.empty()) {
             EXPECT_FALSE(PathExists(c.untouched)) << commandLine;
+        }
     }
 }
 
