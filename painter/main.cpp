@@ -1,9 +1,9 @@
 // qmpaint.exe, the reference painting application: started by the plug-in with one parameter,
 //   "<LAUNCH_TOKEN>XXXXXXXXPATH"
 // it reads the exchange file at PATH, replaces it with a return file and posts EXCHANGE_DONE_MESSAGE to
-// the window XXXXXXXX (exchange_contract.h). A small window shows the exchange file, the progress and the textures as they are
-// painted; the work runs on a thread of its own so the window stays responsive. What it does instead
-// for tests is chosen by environment variables (README.md).
+// the window XXXXXXXX (exchange_contract.h). A small window shows the exchange file, the progress and the
+// textures as they are painted; the work runs on a thread of its own so the window stays responsive. What it
+// does instead for tests is chosen by environment variables (README.md).
 
 #include "painter/core/launch_parameter.h"
 #include "painter/core/paint_job.h"
@@ -135,8 +135,12 @@ int KeepReturnFile(const PainterOptions& options, const std::string& exchangePat
 
 // The window handle's upper half is not in the parameter; Windows handles are 32-bit values
 // sign-extended to 64 bits.
+HWND AnswerWindow(uint32_t window) {
+    return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(window)));
+}
+
 int Answer(uint32_t answerWindow) {
-    const HWND handle = reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(answerWindow)));
+    const HWND handle = AnswerWindow(answerWindow);
     if (!PostMessageA(handle, EXCHANGE_DONE_MESSAGE, 0, 0)) {
         Report("cannot post " + AnswerName() + " to window " + Hex8(answerWindow) + " (error " +
                std::to_string(GetLastError()) + ")");
@@ -181,7 +185,7 @@ int Exchange(const PainterOptions& options, const LaunchParameter& parameter,
 // window at the end), on this thread otherwise.
 int Run(const PainterOptions& options, const LaunchParameter& parameter, const std::string& exchangePath) {
     PainterWindow shown(exchangePath, options.keepOpen);
-    if (!shown.Open())
+    if (!shown.Open(AnswerWindow(parameter.window)))
         return Exchange(options, parameter, exchangePath);
     window = &shown;
     const int code = shown.RunWork([&] { return Exchange(options, parameter, exchangePath); });
@@ -193,7 +197,7 @@ int Run(const PainterOptions& options, const LaunchParameter& parameter, const s
 // console to print to.
 int Refuse(const std::string& message) {
     PainterWindow shown("", false);
-    if (shown.Open()) {
+    if (shown.Open(nullptr)) {
         window = &shown;
         shown.RunWork([&] {
             Report(message);

@@ -21,6 +21,24 @@ const int previewTop = margin + 4 * lineHeight + 16;
 const int clientHeight = previewTop + previewSide + margin;
 const int progressRange = 1000;
 
+// The top left corner for a window of this size: right of keepClear, else below it, else left of it,
+// else at the screen's lower right corner; near the screen's top left corner without keepClear.
+POINT PlaceBeside(HWND keepClear, int width, int height) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    RECT avoid;
+    if (!keepClear || !GetWindowRect(keepClear, &avoid))
+        return {8, 8};
+    const int gap = 8;
+    const POINT candidates[] = {{avoid.right + gap, avoid.top},
+                                {avoid.left, avoid.bottom + gap},
+                                {avoid.left - gap - width, avoid.top},
+                                {screenWidth - width, screenHeight - height}};
+    for (const POINT& p : candidates)
+        if (p.x >= 0 && p.y >= 0 && p.x + width <= screenWidth && p.y + height <= screenHeight)
+            return p;
+    return candidates[3];
+}
+
 HFONT Font() {
     return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
@@ -46,7 +64,7 @@ PainterWindow::~PainterWindow() {
         DeleteObject(errorBrush);
 }
 
-bool PainterWindow::Open() {
+bool PainterWindow::Open(HWND keepClear) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     WNDCLASSA windowClassInfo{};
@@ -59,10 +77,10 @@ bool PainterWindow::Open() {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame{0, 0, clientWidth, clientHeight};
     AdjustWindowRect(&frame, style, FALSE);
-    // The top left corner of the screen: the host's dialog that waits for the answer sits in the middle.
-    window = CreateWindowExA(0, windowClass, "Quillmere 3D reference painter", style, 8, 8,
-                             frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), this);
+    const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+    const POINT place = PlaceBeside(keepClear, width, height);
+    window = CreateWindowExA(0, windowClass, "Quillmere 3D reference painter", style, place.x, place.y, width,
+                             height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (!window)
         return false;
     AddControl(window, "STATIC", SS_PATHELLIPSIS, margin, lineHeight,
