@@ -79,6 +79,40 @@ Mesh HostRenderMesh(INode* node) {
     return copy;
 }
 
+// A wavy grid of quads, two triangles each, with at least faceCount faces; with uvs, map channel 1
+// holds one map vertex per vertex.
+TriObject* NewGridMesh(int faceCount, bool uvs) {
+    const int columns = 1000;
+    const int rows = (faceCount / 2 + columns - 1) / columns;
+    TriObject* tri = CreateNewTriObject();
+    Mesh& mesh = tri->mesh;
+    const int vertexCount = (rows + 1) * (columns + 1);
+    mesh.setNumVerts(vertexCount);
+    mesh.setNumFaces(2 * rows * columns);
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            mesh.setVert(r * (columns + 1) + c, Point3(float(c), float(r), float((r * 7 + c * 3) % 11)));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            const DWORD a = DWORD(r * (columns + 1) + c), b = a + 1, d = a + DWORD(columns) + 1, e = d + 1;
+            Face* pair = &mesh.faces[2 * (r * columns + c)];
+            pair[0].setVerts(a, b, e);
+            pair[1].setVerts(a, e, d);
+            pair[0].setEdgeVisFlags(1, 1, 0);
+            pair[1].setEdgeVisFlags(0, 1, 1);
+        }
+    if (uvs) {
+        mesh.setMapSupport(1, TRUE);
+        mesh.setNumMapVerts(1, vertexCount);
+        mesh.setNumMapFaces(1, mesh.numFaces);
+        for (int i = 0; i < vertexCount; ++i)
+            mesh.mapVerts(1)[i] = UVVert(mesh.verts[i].x / columns, mesh.verts[i].y / rows, 0.0f);
+        for (int i = 0; i < mesh.numFaces; ++i)
+            mesh.mapFaces(1)[i].setTVerts(mesh.faces[i].v[0], mesh.faces[i].v[1], mesh.faces[i].v[2]);
+    }
+    return tri;
+}
+
 Matrix3 Translation(float x, float y, float z) {
     Matrix3 tm;
     tm.SetTrans(Point3(x, y, z));

@@ -31,6 +31,10 @@ TriObject* NewMeshObject(const std::vector<Point3>& vertices, const std::vector<
 // A copy of the render mesh that the host hands out for the node at time 0 (the one the export writes).
 Mesh HostRenderMesh(INode* node);
 
+// A wavy grid of quads (1000 columns, z between 0 and 10), two triangles each, with at least faceCount
+// faces; with uvs, map channel 1 holds one map vertex per vertex, spanning 0..1.
+TriObject* NewGridMesh(int faceCount, bool uvs);
+
 // A transform that moves by (x, y, z).
 Matrix3 Translation(float x, float y, float z);
 

@@ -1,0 +1,77 @@
+// What the renderer's parts hand each other: the view, the lights, the surfaces and the frame.
+#pragma once
+
+#include "host_render.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+inline float Dot(const Point3& a, const Point3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Point3 Cross(const Point3& a, const Point3& b) {
+    return Point3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+inline float Length(const Point3& p) {
+    return std::sqrt(Dot(p, p));
+}
+inline Point3 Normalized(const Point3& p) {
+    float length = Length(p);
+    return length > 0.0f ? p * (1.0f / length) : p;
+}
+
+// How view space (the eye at the origin looking down -z, y up) maps to the screen.
+struct RenderView {
+    Matrix3 worldToView;
+    bool perspective = true;
+    float fov = 0.785398f;     // horizontal, radians (perspective)
+    float orthoWidth = 100.0f; // world units across the frame (orthographic)
+};
+
+struct RenderLight {
+    bool directional = false;
+    bool spot = false;
+    Point3 position;
+    Point3 direction; // unit, the way the light travels (directional and spot lights)
+    Color color;      // colour times multiplier
+    float cosHotspot = 1.0f;
+    float cosFalloff = 1.0f;
+};
+
+// A decoded texture: RGB floats 0..1, rows from the top.
+struct Texture {
+    int width = 0;
+    int height = 0;
+    std::vector<float> texels;
+};
+
+// What a face is painted with: its diffuse colour, and a diffuse bitmap mixed in by amount. A bitmap
+// that cannot be read paints the face magenta, unlit.
+struct Surface {
+    Color diffuse = Color(0.6f, 0.6f, 0.6f);
+    const Texture* texture = nullptr;
+    float amount = 1.0f;
+    bool missingTexture = false;
+};
+
+struct RenderFrame::Data {
+    int width = 0;
+    int height = 0;
+    std::vector<BYTE> rgb;
+    std::vector<float> depth;   // larger is nearer; -infinity where nothing was drawn
+    std::vector<int> nodeIndex; // into nodes, -1 where nothing was drawn
+    std::vector<INode*> nodes;
+    void Reset(int w, int h, const Color& background);
+};
+
+// Bitmaps by file name, each read once per render.
+class TextureCache {
+  public:
+    // The texture of a bitmap file, or null when it cannot be read.
+    const Texture* Find(const std::string& fileName);
+
+  private:
+    std::map<std::string, Texture> loaded;
+    std::map<std::string, bool> unreadable;
+};
