@@ -44,6 +44,8 @@ struct CommandOption {
 std::vector<CommandOption> HostOptions();
 // --mark and --changes (change_options.cpp).
 std::vector<CommandOption> ChangeOptions();
+// --size and --render (render_options.cpp).
+std::vector<CommandOption> RenderOptions();
 
 // Writes the output of an option: into file (created or replaced) when the option names one,
 // otherwise to fallback. Returns 0, or 1 after saying on stderr that the file could not be written.

@@ -32,5 +32,7 @@ int main(int argc, char** argv) {
     options.insert(options.end(), automation.begin(), automation.end());
     std::vector<CommandOption> changes = ChangeOptions();
     options.insert(options.end(), changes.begin(), changes.end());
+    std::vector<CommandOption> renders = RenderOptions();
+    options.insert(options.end(), renders.begin(), renders.end());
     return FinishAutomation(session, RunCommandLine(session, options, argc, argv));
 }

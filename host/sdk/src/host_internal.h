@@ -63,6 +63,7 @@ struct Interface::State {
     PickModeCallback* pickMode = nullptr;
     void* ui = nullptr;
     void (*releaseUi)(Interface*) = nullptr;
+    void (*redrawUi)(Interface*) = nullptr; // draws the windows' view of the scene again
 };
 
 // Access to the private state of public classes for hostcore's own sources.

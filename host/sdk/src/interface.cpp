@@ -155,6 +155,8 @@ int Interface::ViewportsReleased() {
 
 void Interface::ForceCompleteRedraw(BOOL) {
     ++state->redraws;
+    if (state->redrawUi)
+        state->redrawUi(this);
 }
 int Interface::RedrawCount() {
     return state->redraws;

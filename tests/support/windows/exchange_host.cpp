@@ -61,7 +61,12 @@ INode* ExchangeHost::AddNode(const char* name, Object* object) {
 }
 
 INode* ExchangeHost::AddBox(const char* name) {
-    return AddNode(name, NewBoxObject(10, 10, 10));
+    // Side by side along x, so that each shows in the viewport and a click can hit it.
+    Matrix3 tm;
+    tm.SetTrans(Point3(20.0f * ip.GetRootNode()->NumberOfChildren(), 0.0f, 0.0f));
+    INode* node = AddNode(name, NewBoxObject(10, 10, 10));
+    node->SetNodeTM(0, tm);
+    return node;
 }
 
 Outcome ExchangeHost::Drive(std::vector<DialogStep> steps, const std::function<int()>& action,

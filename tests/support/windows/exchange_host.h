@@ -35,7 +35,7 @@ class ExchangeHost {
     ExchangeHost(const ExchangeHost&) = delete;
     ExchangeHost& operator=(const ExchangeHost&) = delete;
 
-    // A box node (a renderable geometric object) under the scene root.
+    // A box node (a renderable geometric object) under the scene root, beside the nodes before it.
     INode* AddBox(const char* name);
     // A node of the scene root with object.
     INode* AddNode(const char* name, Object* object);

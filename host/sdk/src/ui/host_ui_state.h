@@ -53,6 +53,8 @@ void RegisterCustButtonClass();
 // Window procedures of the viewport and the command panel.
 LRESULT CALLBACK ViewportProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK CommandPanelProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Renders the scene into the viewport window again, now.
+void RedrawViewport(Interface* ip);
 // Fills the Utilities list with the public utilities of the class directory.
 void FillUtilityList(Interface* ip);
 // Lays the rollup pages out below the Utilities list, each under its title.

@@ -52,7 +52,8 @@ void RegisterWindowClass(const char* name, WNDPROC proc, int background) {
     windowClass.lpfnWndProc = proc;
     windowClass.hInstance = HostcoreInstance();
     windowClass.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)); // IDC_ARROW
-    windowClass.hbrBackground = GetSysColorBrush(background);
+    // A negative background: the window paints all of itself (the viewport).
+    windowClass.hbrBackground = background < 0 ? nullptr : GetSysColorBrush(background);
     windowClass.lpszClassName = name;
     RegisterClassA(&windowClass);
 }
@@ -65,7 +66,7 @@ void RegisterHostClasses() {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     RegisterWindowClass(MAIN_WINDOW_CLASS, MainWindowProc, COLOR_APPWORKSPACE);
-    RegisterWindowClass(VIEWPORT_CLASS, ViewportProc, COLOR_WINDOW);
+    RegisterWindowClass(VIEWPORT_CLASS, ViewportProc, -1);
     RegisterWindowClass(COMMAND_PANEL_CLASS, CommandPanelProc, COLOR_BTNFACE);
     RegisterCustButtonClass();
 }
@@ -77,6 +78,7 @@ void ReleaseUi(Interface* ip) {
     if (ip->state->mainWindow == ui->main)
         ip->state->mainWindow = nullptr;
     ip->state->ui = nullptr;
+    ip->state->redrawUi = nullptr;
     DestroyWindow(ui->main);
     if (ui->oleInitialized)
         OleUninitialize();
@@ -121,6 +123,7 @@ HostUi& UiOf(Interface* ip) {
     SendMessageA(ui->utilityList, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     ip->state->ui = ui;
     ip->state->releaseUi = ReleaseUi;
+    ip->state->redrawUi = RedrawViewport;
     if (!ip->state->mainWindow)
         ip->state->mainWindow = ui->main;
     RECT client;

@@ -1,78 +1,68 @@
-// The viewport and the host's command modes. The viewport shows every visible node of the scene in
-// a cell of its own, in scene order, so that a point of the window names at most one node; a left
-// click there is the host's hit test. Pick modes: the active PickModeCallback receives the hit
-// tests, picks and right clicks of the viewport until it ends.
+// The viewport and the host's command modes. The viewport shows the scene as the host's renderer
+// draws it through the active viewport (host_render.h), redrawn on ForceCompleteRedraw; a left click
+// is the host's hit test on the rendered triangles. Pick modes: the active PickModeCallback receives
+// the hit tests, picks and right clicks of the viewport until it ends.
 #include "host_ui_state.h"
+
+#include "host_render.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-constexpr int CELL_WIDTH = 150;
-constexpr int CELL_HEIGHT = 28;
-constexpr int CELL_GAP = 4;
-
-void CollectNodes(INode* node, bool shownOnly, std::vector<INode*>& nodes) {
+void CollectNodes(INode* node, std::vector<INode*>& nodes) {
     for (int i = 0; i < node->NumberOfChildren(); ++i) {
         INode* child = node->GetChildNode(i);
-        if (!shownOnly || !child->IsHidden())
-            nodes.push_back(child);
-        CollectNodes(child, shownOnly, nodes);
+        nodes.push_back(child);
+        CollectNodes(child, nodes);
     }
 }
 
-// The scene's nodes in scene order (depth first), without the root; shownOnly leaves hidden ones out.
-std::vector<INode*> SceneNodes(Interface* ip, bool shownOnly) {
+// The scene's nodes in scene order (depth first), without the root.
+std::vector<INode*> SceneNodes(Interface* ip) {
     std::vector<INode*> nodes;
-    CollectNodes(ip->GetRootNode(), shownOnly, nodes);
+    CollectNodes(ip->GetRootNode(), nodes);
     return nodes;
 }
 
-int Columns(HWND viewport) {
+// Renders the scene at the size of the viewport window.
+void RenderViewport(Interface* ip, RenderFrame& frame) {
     RECT client;
-    GetClientRect(viewport, &client);
-    int columns = (client.right - CELL_GAP) / (CELL_WIDTH + CELL_GAP);
-    return columns > 0 ? columns : 1;
+    GetClientRect(UiOf(ip).viewport, &client);
+    RenderActiveView(ip, std::max(1, int(client.right)), std::max(1, int(client.bottom)), frame);
 }
 
-RECT CellRect(HWND viewport, int index) {
-    int columns = Columns(viewport);
-    int left = CELL_GAP + (index % columns) * (CELL_WIDTH + CELL_GAP);
-    int top = CELL_GAP + (index / columns) * (CELL_HEIGHT + CELL_GAP);
-    return RECT{left, top, left + CELL_WIDTH, top + CELL_HEIGHT};
-}
-
-// The node shown at point of the viewport; frozen nodes cannot be hit.
+// The node drawn in front at a point of the viewport; frozen nodes cannot be hit.
 INode* NodeAt(Interface* ip, IPoint2 point) {
-    HWND viewport = UiOf(ip).viewport;
-    std::vector<INode*> nodes = SceneNodes(ip, true);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        RECT cell = CellRect(viewport, int(i));
-        if (point.x >= cell.left && point.x < cell.right && point.y >= cell.top && point.y < cell.bottom)
-            return nodes[i]->IsFrozen() ? nullptr : nodes[i];
-    }
-    return nullptr;
+    RenderFrame frame;
+    RenderViewport(ip, frame);
+    INode* node = frame.NodeAt(point.x, point.y);
+    return node && !node->IsFrozen() ? node : nullptr;
 }
 
 void Paint(HWND hWnd, Interface* ip) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(hWnd, &paint);
-    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-    SetBkMode(dc, TRANSPARENT);
-    std::vector<INode*> nodes = SceneNodes(ip, true);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        RECT cell = CellRect(hWnd, int(i));
-        bool selected = nodes[i]->Selected();
-        FillRect(dc, &cell, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_BTNFACE));
-        DrawEdge(dc, &cell, EDGE_ETCHED, BF_RECT);
-        SetTextColor(dc, GetSysColor(nodes[i]->IsFrozen() ? COLOR_GRAYTEXT
-                                     : selected           ? COLOR_HIGHLIGHTTEXT
-                                                          : COLOR_BTNTEXT));
-        DrawTextA(dc, nodes[i]->GetName(), -1, &cell,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    RenderFrame frame;
+    RenderViewport(ip, frame);
+    // A top-down 32-bit DIB: blue, green, red and a spare byte a pixel.
+    const int width = frame.Width(), height = frame.Height();
+    std::vector<BYTE> bgrx(size_t(width) * height * 4);
+    const BYTE* rgb = frame.Pixels();
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        bgrx[i * 4] = rgb[i * 3 + 2];
+        bgrx[i * 4 + 1] = rgb[i * 3 + 1];
+        bgrx[i * 4 + 2] = rgb[i * 3];
     }
-    SelectObject(dc, oldFont);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, bgrx.data(), &info, DIB_RGB_COLORS);
     EndPaint(hWnd, &paint);
 }
 
@@ -89,9 +79,9 @@ BOOL LeftClick(Interface* ip, HWND hWnd, IPoint2 point) {
         return hit;
     }
     INode* hit = NodeAt(ip, point);
-    for (INode* node : SceneNodes(ip, false))
+    for (INode* node : SceneNodes(ip))
         node->Select(node == hit);
-    InvalidateRect(hWnd, nullptr, TRUE);
+    InvalidateRect(hWnd, nullptr, FALSE);
     return hit != nullptr;
 }
 
@@ -140,16 +130,18 @@ INode* Interface::PickNode(HWND, IPoint2 pt, PickNodeCallback* filter) {
 }
 
 BOOL NodeScreenPoint(Interface* ip, const char* name, IPoint2& point) {
-    HWND viewport = UiOf(ip).viewport;
-    std::vector<INode*> nodes = SceneNodes(ip, true);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        if (strcmp(nodes[i]->GetName(), name) == 0) {
-            RECT cell = CellRect(viewport, int(i));
-            point = IPoint2((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    RenderFrame frame;
+    RenderViewport(ip, frame);
+    for (INode* node : SceneNodes(ip))
+        if (strcmp(node->GetName(), name) == 0 && frame.NodePoint(node, point))
             return TRUE;
-        }
-    }
     return FALSE;
+}
+
+void RedrawViewport(Interface* ip) {
+    HWND viewport = UiOf(ip).viewport;
+    InvalidateRect(viewport, nullptr, FALSE);
+    UpdateWindow(viewport);
 }
 
 int ClickNode(Interface* ip, const char* name) {
@@ -172,7 +164,7 @@ int RightClickViewport(Interface* ip) {
 
 int SelectNodes(Interface* ip, const char* const* names, int count) {
     std::vector<bool> found(count, false);
-    for (INode* node : SceneNodes(ip, false)) {
+    for (INode* node : SceneNodes(ip)) {
         bool chosen = false;
         for (int i = 0; i < count; ++i) {
             if (strcmp(node->GetName(), names[i]) == 0)
@@ -180,7 +172,7 @@ int SelectNodes(Interface* ip, const char* const* names, int count) {
         }
         node->Select(chosen);
     }
-    InvalidateRect(UiOf(ip).viewport, nullptr, TRUE);
+    InvalidateRect(UiOf(ip).viewport, nullptr, FALSE);
     return std::find(found.begin(), found.end(), false) == found.end() ? 1 : 0;
 }
 
