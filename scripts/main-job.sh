@@ -2,8 +2,9 @@
 # The main job: one whole exchange on the bundled scene. The host loads quillex.dlu and the scene
 # scenes/exchange-demo.json, opens the utility and presses "Export Scene"; qmpaint.exe unwraps and
 # paints; the plug-in imports the result. The host then lists what changed (on stderr), saves the
-# scene, and a fresh host process loads the saved scene and writes its report. Exits 0 only when the
-# exchange applied.
+# scene, and a fresh host process loads the saved scene and writes its report. The host viewport's
+# pictures of the scene before the exchange and of the reloaded scene after it are left as before.png
+# and after.png. Exits 0 only when the exchange applied.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -30,6 +31,10 @@ win reg add "$key" /v QuillmerePath /t REG_SZ /d "$(winpath "$bin/qmpaint.exe")"
 # Let the new prefix settle (its first start runs setup in the background) before the host opens windows.
 /usr/lib/wine/wineserver -w
 
+echo "== the scene before the exchange, as the host's viewport shows it"
+display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --scene scenes/exchange-demo.json \
+    --size 1280x720 --render "$work/before.png"
+
 echo "== exchange on scenes/exchange-demo.json"
 display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
     --scene scenes/exchange-demo.json --mark \
@@ -42,12 +47,15 @@ if [ -e "$work/qmexchange.bin" ]; then
 fi
 echo
 echo "== textures painted by qmpaint.exe"
-ls -l "$work"/*.png
+find "$work" -maxdepth 1 -name '*.png' ! -name before.png -exec ls -l {} +
 echo
 echo "== the saved scene, loaded by a fresh host process"
 display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
-    --load "$work/exchange-demo.qsc" --report "$work/report.json"
+    --load "$work/exchange-demo.qsc" --report "$work/report.json" \
+    --view-camera Camera01 --size 1280x720 --render "$work/after.png"
 modifiers=$(grep -c '"QuillmereUVWImport"' "$work/report.json" || true)
 echo "scene file: $work/exchange-demo.qsc; report: $work/report.json"
 echo "UV modifiers in the reloaded scene: $modifiers"
+echo "before the exchange: $work/before.png"
+echo "after the exchange (the reloaded scene): $work/after.png"
 [ "$modifiers" -gt 0 ]

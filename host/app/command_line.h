@@ -44,7 +44,7 @@ struct CommandOption {
 std::vector<CommandOption> HostOptions();
 // --mark and --changes (change_options.cpp).
 std::vector<CommandOption> ChangeOptions();
-// --size and --render (render_options.cpp).
+// --size, --view-camera and --render (render_options.cpp).
 std::vector<CommandOption> RenderOptions();
 
 // Writes the output of an option: into file (created or replaced) when the option names one,
