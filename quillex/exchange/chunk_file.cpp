@@ -3,12 +3,16 @@
 #include "chunk_ids.h"
 #include "exchange_contract.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 const int maxDepth = 16;
 const int sizeFieldOffset = 16;
+// Readers take a name with its terminating zero in 255 bytes; a longer one would shift every field after
+// it, so longer names are cut.
+const size_t maxNameLength = 254;
 // Exports write one field per call; a large buffer keeps that to a copy into memory.
 const size_t streamBufferSize = 1 << 16;
 
@@ -80,7 +84,8 @@ int ChunkFile::BeginChunk(uint32_t id, uint64_t key, const char* chunkName) {
     marks[depth++] = static_cast<int32_t>(position - CHUNK_HEADER_SIZE + sizeFieldOffset);
     if (!chunkName)
         chunkName = "";
-    return Put(chunkName, static_cast<int64_t>(strlen(chunkName)) + 1);
+    const int64_t length = static_cast<int64_t>(strnlen(chunkName, maxNameLength));
+    return Put(chunkName, length) && Put("", 1);
 }
 
 int ChunkFile::EndChunk() {
@@ -103,6 +108,19 @@ int ChunkFile::Write(const void* data, int length) {
     if (!writing || depth < 1 || length < 0)
         return 0;
     return Put(data, length);
+}
+
+int ChunkFile::WriteFloats(const float* values, int count) {
+    float cleaned[16];
+    for (int done = 0; done < count;) {
+        const int n = count - done < 16 ? count - done : 16;
+        for (int i = 0; i < n; ++i)
+            cleaned[i] = std::isfinite(values[done + i]) ? values[done + i] : 0.0f;
+        if (!Write(cleaned, n * 4))
+            return 0;
+        done += n;
+    }
+    return 1;
 }
 
 int ChunkFile::ReadChunkHeader(ChunkHeader& header) {

@@ -42,12 +42,14 @@ class ChunkFile {
     // file. The stream is closed in every case.
     int Close();
 
-    // Writer: starts a chunk; name may be null for an empty name.
+    // Writer: starts a chunk; name may be null for an empty name. Names are cut at 254 bytes.
     int BeginChunk(uint32_t id, uint64_t key, const char* name);
     // Writer: back-patches the innermost chunk's size. Reader: moves to the innermost chunk's end.
     int EndChunk();
     // Writer: payload bytes, inside a chunk only.
     int Write(const void* data, int length);
+    // Writer: 32-bit floats, each one that is not finite written as 0.0.
+    int WriteFloats(const float* values, int count);
     // Writer: 1 once a write, seek or close has failed since Open.
     int Failed() const { return failed; }
 

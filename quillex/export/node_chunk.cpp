@@ -7,12 +7,12 @@ void WriteInt(ChunkFile& chunkFile, int value) {
 }
 
 void WriteFloat(ChunkFile& chunkFile, float value) {
-    chunkFile.Write(&value, 4);
+    chunkFile.WriteFloats(&value, 1);
 }
 
 void WriteColor(ChunkFile& chunkFile, const Color& color) {
     const float rgb[3] = {color.r, color.g, color.b};
-    chunkFile.Write(rgb, sizeof rgb);
+    chunkFile.WriteFloats(rgb, 3);
 }
 
 INT_PTR HolderIndex(UtilityRecord& record, INode* node) {
@@ -63,7 +63,7 @@ void WriteTransform(ChunkFile& chunkFile, const Matrix3& transform) {
     for (int row = 0; row < 4; ++row)
         for (int axis = 0; axis < 3; ++axis)
             rows[row * 3 + axis] = transform[row][axis];
-    chunkFile.Write(rows, sizeof rows);
+    chunkFile.WriteFloats(rows, 12);
 }
 
 void WritePlacement(ChunkFile& chunkFile, const NodePlacement& placement) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -211,6 +215,50 @@ TEST_F(ChunkFileTest, NameAndPayloadFollowTheHeaderAsWritten) {
     Bytes expected = {1, 0, 0, 0, 0, 0, 0, 0, 8,   7,   6,   5, 4, 3, 2, 1,
                       7, 0, 0, 0, 0, 0, 0, 0, 'C', 'a', 'm', 0, 1, 2, 3};
     EXPECT_EQ(expected + endChunk, Contents());
+}
+
+// Readers take at most 255 bytes of a name, its zero included: a longer name is cut at 254 bytes so that
+// the payload after it stays where every reader looks for it.
+TEST_F(ChunkFileTest, NamesAreCutAt254BytesAndThePayloadStaysInPlace) {
+    for (size_t length : {253u, 254u, 255u, 300u, 5000u}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        {
+            ChunkFile writer;
+            ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+            writer.BeginChunk(CHUNK_NULL, 1, name.c_str());
+            writer.Write(payload, 4);
+        }
+        ChunkFile reader;
+        ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+        ChunkHeader header;
+        ASSERT_EQ(1, reader.ReadChunkHeader(header));
+        EXPECT_EQ(std::string(reader.ReadString()), name.substr(0, 254));
+        unsigned char field[4] = {};
+        ASSERT_EQ(1, reader.Read(field, 4));
+        EXPECT_EQ(Bytes(field, field + 4), Bytes(payload, payload + 4));
+        EXPECT_EQ(header.size, std::min<size_t>(length, 254) + 1 + 4);
+    }
+}
+
+TEST_F(ChunkFileTest, WriteFloatsWritesEveryNonFiniteValueAsZero) {
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {
+        1.5f, inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.25f, std::numeric_limits<float>::max()};
+    for (int i = 0; i < 30; ++i)
+        values.push_back(i % 3 ? float(i) : -std::numeric_limits<float>::signaling_NaN());
+    {
+        ChunkFile writer;
+        ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+        writer.BeginChunk(CHUNK_NULL, 0, nullptr);
+        ASSERT_EQ(1, writer.WriteFloats(values.data(), int(values.size())));
+    }
+    const Bytes bytes = Contents();
+    for (size_t i = 0; i < values.size(); ++i) {
+        float written;
+        std::memcpy(&written, &bytes[25 + 4 * i], 4);
+        EXPECT_EQ(written, std::isfinite(values[i]) ? values[i] : 0.0f) << "value " << i;
+    }
 }
 
 TEST_F(ChunkFileTest, DestructorClosesAndTerminatesTheFile) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 uint64_t KeyOf(const void* object) {
@@ -180,6 +182,55 @@ TEST_F(SceneWriters, EveryViewType) {
             expected.Transform(Translation(-1.0f, -2.0f, -3.0f)).F32(0.9f);
         EXPECT_EQ(chunks[0].payload, expected.bytes());
     }
+}
+
+// Finite inputs can still give non-finite values (a huge scale under another); the painter gets 0.0 for
+// each of them, as for vertices.
+TEST_F(SceneWriters, NonFiniteTransformColourAndFieldOfViewComponentsAreWrittenAsZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    Matrix3 huge;
+    huge.Scale(Point3(1e38f, 1e38f, 1e38f));
+    INode* parent = AddNode("Parent", NewDummyObject());
+    parent->SetNodeTM(0, huge);
+    GenLight* light = NewDefaultLight(OMNI_LIGHT);
+    light->color = Color(nan, 0.5f, inf);
+    light->intensity = -inf;
+    INode* lightNode = AddNode("Light", light, parent);
+    lightNode->SetNodeTM(0, huge * huge);
+    GenCamera* camera = NewDefaultCamera(FALSE);
+    camera->fov = nan;
+    INode* cameraNode = AddNode("Camera", camera);
+    cameraNode->SetNodeTM(0, Translation(inf, 1.0f, nan));
+    ViewExp& view = ip->ActiveViewportSetup();
+    view.viewType = VIEW_PERSP_USER;
+    view.affineTM = Translation(1.0f, 2.0f, 3.0f);
+    view.fov = inf;
+
+    const std::vector<ExchangeChunk> chunks = Written("writers_non_finite.bin", [&](ChunkFile& out) {
+        WriteLightNode(record, lightNode, out);
+        WriteCameraNode(record, cameraNode, out);
+        WriteView(record, out);
+    });
+    ASSERT_EQ(chunks.size(), 3u);
+    PayloadReader lightFields(chunks[0].payload);
+    for (float f : lightFields.Transform())
+        EXPECT_EQ(f, 0.0f) << "a scale of 1e38 under another of 1e38 has no finite component here";
+    lightFields.U32();
+    lightFields.U32();
+    EXPECT_EQ(lightFields.Vec3(), (std::array<float, 3>{0.0f, 0.5f, 0.0f}));
+    EXPECT_EQ(lightFields.F32(), 0.0f);
+
+    PayloadReader cameraFields(chunks[1].payload);
+    // The infinite component spreads to the whole translation row (0 * inf); the axes stay as they are.
+    EXPECT_EQ(cameraFields.Transform(), IdentityTransform());
+    cameraFields.U32();
+    cameraFields.U32();
+    EXPECT_EQ(cameraFields.F32(), 0.0f);
+
+    PayloadReader viewFields(chunks[2].payload);
+    EXPECT_EQ(viewFields.I32(), 0);
+    viewFields.Transform();
+    EXPECT_EQ(viewFields.F32(), 0.0f);
 }
 
 TEST_F(SceneWriters, InstancesWithoutKeepingParentsAreInWorldSpace) {

@@ -312,6 +312,13 @@ const BadInput badInputs[] = {
     {R"({"viewport": {"type": "top", "camera": "A"}, "nodes": [{"name": "A"}]})",
      ": /viewport/camera: only a camera view has a camera"},
     {R"({"viewport": {"type": "camera"}})", ": /viewport: a camera view needs \"camera\""},
+    {R"({"viewport": {"type": "camera", "camera": "Crate"},
+         "nodes": [{"name": "Crate", "object": {"kind": "box", "length": 1, "width": 1, "height": 1}}]})",
+     ": /viewport/camera: node \"Crate\" is not a camera"},
+    {R"({"viewport": {"type": "camera", "camera": "Empty"}, "nodes": [{"name": "Empty"}]})",
+     ": /viewport/camera: node \"Empty\" is not a camera"},
+    {R"({"nodes": [{"name": "Cam", "object": {"kind": "camera"}, "target": "Cam"}]})",
+     ": /nodes/0/target: a node cannot be its own target"},
 };
 
 TEST_F(SceneDescription, RefusalsNameTheFileAndThePlaceAndLeaveTheSceneAsItWas) {
@@ -386,6 +393,40 @@ TEST_F(SceneDescription, NodeTreesDeeperThanTheHostTakesAreRefused) {
     CStr error;
     EXPECT_EQ(ImportGltfScene(&ip, gltf.c_str(), error), 0);
     EXPECT_EQ(std::string(error.data()), gltf + ": nodes[512]: lies deeper than 512 levels in the node tree");
+}
+
+// Sub-materials nest as deep as nodes can go deep, named one by one or written inline; past the cap the
+// description is refused with the place, instead of running the reader out of stack.
+TEST_F(SceneDescription, MaterialsNestedDeeperThanTheCapAreRefused) {
+    auto named = [](int depth) {
+        std::string text = R"({"materials": [)";
+        for (int i = 0; i < depth; i++)
+            text += std::string(i ? "," : "") + R"({"name": "M)" + std::to_string(i) +
+                    R"(", "kind": "multi", "subs": [)" +
+                    (i + 1 < depth ? "\"M" + std::to_string(i + 1) + "\"" : "null") + "]}";
+        return text + R"(], "nodes": [{"name": "A", "material": "M0"}]})";
+    };
+    auto inline_ = [](int depth) {
+        std::string text =
+            R"({"nodes": [{"name": "A", "material": "M"}], "materials": [{"name": "M", "kind": "multi", "subs": [)";
+        for (int i = 1; i < depth; i++)
+            text += R"({"kind": "doubleSided", "subs": [)";
+        for (int i = 1; i < depth; i++)
+            text += "]}";
+        return text + "]}]}";
+    };
+    EXPECT_EQ(ReadText(named(64)), "");
+    EXPECT_EQ(ReadText(inline_(64)), "");
+    ip.ResetScene();
+    std::string message = ReadText(named(65));
+    EXPECT_NE(message.find(TempPath("scene.json") + ": /materials/64: materials nest deeper than 64 levels"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(ReadText(named(3000)).find(": materials nest deeper than 64 levels"), std::string::npos);
+    message = ReadText(inline_(5000));
+    EXPECT_NE(message.find(": /materials/0/subs/0/subs/0/"), std::string::npos) << message.substr(0, 200);
+    EXPECT_NE(message.find(": materials nest deeper than 64 levels"), std::string::npos);
+    EXPECT_EQ(ip.GetRootNode()->NumberOfChildren(), 0);
 }
 
 TEST_F(SceneDescription, WholeGltfSceneSharesMeshesCamerasAndLightsAndMakesStandardMaterials) {

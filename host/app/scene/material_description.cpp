@@ -27,6 +27,13 @@ Mtl* MaterialReader::ReadSub(const Value& v) {
 }
 
 Mtl* MaterialReader::Read(const Value& v) {
+    if (depth == MaxMaterialDepth)
+        v.Fail("materials nest deeper than " + std::to_string(MaxMaterialDepth) + " levels");
+    struct Level {
+        int& depth;
+        explicit Level(int& depth) : depth(++depth) {}
+        ~Level() { --depth; }
+    } level(depth);
     std::string kind = v.Require("kind").String();
     Mtl* mtl = nullptr;
     if (kind == "standard") {

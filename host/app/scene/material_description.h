@@ -30,6 +30,7 @@ class MaterialReader {
     SceneBuild& build;
     std::string folder;
     NamedTable<Mtl> table{"material"};
+    int depth = 0; // materials being read, one inside the other
 };
 
 } // namespace hostscene

@@ -11,6 +11,8 @@ namespace hostscene {
 
 // Node trees deeper than this are refused, as the host's scene files refuse them.
 constexpr int MaxNodeDepth = 512;
+// Materials nested deeper than this (sub-materials of sub-materials ...) are refused likewise.
+constexpr int MaxMaterialDepth = 64;
 
 class SceneBuild {
   public:

@@ -60,8 +60,12 @@ class DescriptionReader {
         }
         materials.ReadUnused();
         objects.ReadUnused();
-        for (auto& [node, target] : targets)
-            node->SetTarget(NodeNamed(target));
+        for (auto& [node, target] : targets) {
+            INode* targetNode = NodeNamed(target);
+            if (targetNode == node)
+                target.Fail("a node cannot be its own target");
+            node->SetTarget(targetNode);
+        }
         if (root["time"].Present())
             time = int(root["time"].Int(TIME_NegInfinity, TIME_PosInfinity));
         if (root["background"].Present())
@@ -189,6 +193,9 @@ class DescriptionReader {
             if (vp.type != VIEW_CAMERA)
                 camera.Fail("only a camera view has a camera");
             vp.camera = NodeNamed(camera);
+            Object* object = vp.camera->EvalWorldState(0).obj;
+            if (!object || object->SuperClassID() != CAMERA_CLASS_ID)
+                camera.Fail("node \"" + camera.String() + "\" is not a camera");
         } else if (vp.type == VIEW_CAMERA) {
             v.Fail("a camera view needs \"camera\", the name of its camera node");
         }
