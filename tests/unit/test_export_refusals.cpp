@@ -10,7 +10,12 @@
 #include "host/app/dialog_watcher.h"
 #else
 #include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -85,6 +90,35 @@ TEST_F(Refusals, NothingPaintableDeletesTheFileAndFreesTheLists) {
     EXPECT_EQ(record.objectList, nullptr);
     EXPECT_EQ(record.geometryCount, 0);
 }
+
+#ifndef _WIN32
+// A refused export deletes the file it wrote, and only a regular file: a pipe, a device node or a link
+// given as the output stays.
+TEST_F(Refusals, NothingPaintableLeavesOutputsThatAreNoRegularFiles) {
+    AddNode("Omni01", NewDefaultLight(OMNI_LIGHT));
+    const std::string pipe = TempFilePath("refusal_pipe"), device = TempFilePath("refusal_device"),
+                      link = TempFilePath("refusal_link"), linked = TempFilePath("refusal_linked.bin");
+    for (const std::string& path : {pipe, device, link, linked})
+        std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::vector<std::string> outputs = {pipe, link};
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0) // a copy of /dev/null (needs root)
+        outputs.push_back(device);
+    { std::ofstream(linked) << "kept"; }
+    ASSERT_EQ(symlink(linked.c_str(), link.c_str()), 0);
+    for (const std::string& path : outputs) {
+        SCOPED_TRACE(path);
+        MessageBoxes shown(1);
+        EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+        EXPECT_EQ(shown.Texts(), Texts{nothingPaintable});
+        struct stat info;
+        EXPECT_EQ(lstat(path.c_str(), &info), 0) << "the refused export removed it";
+    }
+    EXPECT_TRUE(FileExists(linked));
+    for (const std::string& path : {pipe, device, link, linked})
+        std::remove(path.c_str());
+}
+#endif
 
 TEST_F(Refusals, AFileThatCannotBeCreatedLeavesTheListsAlone) {
     AddBox("Box01");

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -355,6 +358,83 @@ TEST_F(HostSceneFile, BadFilesAreRefusedWithAMessageAndTheSceneKept) {
     CStr error;
     EXPECT_EQ(LoadSceneFile(&ip, (path + ".missing").c_str(), error), 0);
     EXPECT_EQ(std::string(error.data()), "Cannot open the scene file \"" + path + ".missing\".");
+}
+
+// Parameters of primitives come from the file as floats: each must be finite and within what the host
+// builds (a sphere of 2,000 segments, a plane of 1,000 x 1,000), or the file is refused.
+TEST_F(HostSceneFile, PrimitiveParametersOutsideTheirLimitsAreRefused) {
+    AddNode(ip, "Sphere", NewSphereObject(25.0f, 16));
+    AddNode(ip, "Plane", NewPlaneObject(10.0f, 20.0f, 4, 4));
+    CStr error;
+    ASSERT_EQ(SaveSceneFile(&ip, path.c_str(), error), 1) << error.data();
+    const Bytes good = ReadBytes(path);
+    auto paramsAt = [&](const std::vector<float>& params) {
+        Bytes record(16);
+        std::memcpy(record.data(), params.data(), 16);
+        auto it = std::search(good.begin(), good.end(), record.begin(), record.end());
+        EXPECT_NE(it, good.end());
+        return size_t(it - good.begin());
+    };
+    const size_t sphere = paramsAt({25.0f, 16.0f, 0.0f, 0.0f}), plane = paramsAt({10.0f, 20.0f, 4.0f, 4.0f});
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        size_t at;
+        float value;
+        bool loads;
+    } cases[] = {
+        {sphere + 4, 2000.0f, true},  {sphere + 4, 2001.0f, false},  {sphere + 4, 100000.0f, false},
+        {sphere + 4, 2.7e23f, false}, {sphere + 4, -1.0f, false},    {sphere, nan, false},
+        {sphere, -inf, false},        {sphere, 1e8f, false},         {sphere + 8, 1.0f, false},
+        {plane + 8, 1000.0f, true},   {plane + 12, 20000.0f, false}, {plane + 8, -2.7e23f, false},
+        {plane + 4, -1e7f, true},
+    };
+    const std::string damaged = "The scene file " + Quoted() + " is damaged or incomplete.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "offset " << c.at << " value " << c.value);
+        Bytes changed = good;
+        std::memcpy(&changed[c.at], &c.value, 4);
+        EXPECT_EQ(LoadBytes(changed), c.loads ? "" : damaged);
+    }
+}
+
+// Objects made through the host's own functions with counts beyond its limits build the largest mesh
+// it makes, never an overflowing one.
+TEST_F(HostSceneFile, PrimitivesBuildWithinTheirSegmentLimits) {
+    struct Case {
+        GeomObject* object;
+        int faces;
+    } cases[] = {
+        {NewPlaneObject(10.0f, 10.0f, -5, 3), 2 * 1 * 3},
+        {NewPlaneObject(10.0f, 10.0f, 20000, 1), 2 * 1000 * 1},
+        {NewSphereObject(10.0f, 2), 2 * 4 * 1},
+    };
+    for (const Case& c : cases) {
+        AddNode(ip, "Primitive", c.object);
+        TriObject* tri = static_cast<TriObject*>(c.object->ConvertToType(0, triObjectClassID));
+        ASSERT_NE(tri, nullptr);
+        EXPECT_EQ(tri->GetMesh().numFaces, c.faces);
+        tri->DeleteThis();
+    }
+}
+
+// Sub-materials nest 64 levels deep at most, as scene descriptions allow; a deeper chain in a file is taken
+// for a damaged one instead of reaching the code that walks materials.
+TEST_F(HostSceneFile, MaterialsNestedDeeperThanTheCapAreRefused) {
+    for (int depth : {64, 65, 3000}) {
+        SCOPED_TRACE(depth);
+        Interface scene;
+        Mtl* top = NewDefaultStdMat();
+        for (int i = 1; i < depth; i++) {
+            Mtl* multi = NewMultiMtl(1);
+            multi->SetSubMtl(0, top);
+            top = multi;
+        }
+        AddNode(scene, "Box", NewBoxObject(1.0f, 1.0f, 1.0f))->SetMtl(top);
+        CStr error;
+        ASSERT_EQ(SaveSceneFile(&scene, path.c_str(), error), 1) << error.data();
+        EXPECT_EQ(LoadBytes(ReadBytes(path)),
+                  depth <= 64 ? "" : "The scene file " + Quoted() + " is damaged or incomplete.");
+    }
 }
 
 TEST_F(HostSceneFile, NoCutOrChangedByteMakesTheLoaderFail) {

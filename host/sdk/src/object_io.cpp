@@ -137,7 +137,8 @@ IOResult PrimitiveObject::Load(ILoad* iload) {
     return ForEachChunk(iload, [&](USHORT id) {
         if (id == GEOM_FLAGS_CHUNK)
             return LoadGeomFlags(iload, this);
-        return id != PRIMITIVE_CHUNK || ReadExact(iload, params, sizeof(params));
+        return id != PRIMITIVE_CHUNK ||
+               (ReadExact(iload, params, sizeof(params)) && PrimitiveParamsValid(kind, params));
     });
 }
 

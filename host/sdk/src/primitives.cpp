@@ -7,6 +7,18 @@
 
 namespace {
 const float pi = 3.14159265358979f;
+// Largest size of a primitive, and the most segments of a plane side and around a sphere: 2,000,000
+// faces for a plane, about 4,000,000 for a sphere.
+const float maxSize = 1e7f;
+const int maxPlaneSegments = 1000;
+const int maxSphereSegments = 2000;
+
+// A segment count from its parameter: the nearest count in [least, most] (least for NaN).
+int Segments(float value, int least, int most) {
+    if (!(value >= float(least)))
+        return least;
+    return value >= float(most) ? most : int(value);
+}
 
 // Builds quads as two triangles (a, b, c) and (c, d, a); the shared diagonal a-c is invisible.
 struct MeshBuilder {
@@ -75,7 +87,7 @@ void BuildBox(Mesh& mesh, const float* p, bool uvw) {
 
 // Plane: a grid of lengthSegs x widthSegs cells on z = 0, mapped as the unit square.
 void BuildPlane(Mesh& mesh, const float* p, bool uvw) {
-    int ls = std::max(1, int(p[2])), ws = std::max(1, int(p[3]));
+    int ls = Segments(p[2], 1, maxPlaneSegments), ws = Segments(p[3], 1, maxPlaneSegments);
     if (!Allocate(mesh, (ls + 1) * (ws + 1), 2 * ls * ws))
         return;
     for (int j = 0; j <= ls; j++)
@@ -95,7 +107,7 @@ void BuildPlane(Mesh& mesh, const float* p, bool uvw) {
 // Sphere: `segments` around, half as many from pole to pole; a map vertex grid with a seam column.
 void BuildSphere(Mesh& mesh, const float* p, bool uvw) {
     float r = p[0];
-    int s = std::max(4, int(p[1])), rings = std::max(2, s / 2);
+    int s = Segments(p[1], 4, maxSphereSegments), rings = s / 2;
     int ringVerts = (rings - 1) * s;
     if (!Allocate(mesh, ringVerts + 2, 2 * s * (rings - 1)))
         return;
@@ -161,11 +173,27 @@ void BuildBone(Mesh& mesh, const float* p, bool uvw) {
 }
 
 const PrimitiveKind kinds[] = {
-    {Class_ID(BOXOBJ_CLASS_ID, 0), "Box", BuildBox, {25.0f, 25.0f, 25.0f, 0.0f}},
-    {Class_ID(PLANE_CLASS_ID, 0), "Plane", BuildPlane, {25.0f, 25.0f, 4.0f, 4.0f}},
-    {Class_ID(SPHERE_CLASS_ID, 0), "Sphere", BuildSphere, {25.0f, 16.0f, 0.0f, 0.0f}},
-    {BONE_OBJ_CLASSID, "Bone", BuildBone, {10.0f, 10.0f, 40.0f, 0.0f}},
-    {NEVER_PAINTED_OBJ_CLASSID, "Never Painted", BuildBox, {10.0f, 10.0f, 10.0f, 0.0f}},
+    {Class_ID(BOXOBJ_CLASS_ID, 0),
+     "Box",
+     BuildBox,
+     {25.0f, 25.0f, 25.0f, 0.0f},
+     {maxSize, maxSize, maxSize, 0.0f}},
+    {Class_ID(PLANE_CLASS_ID, 0),
+     "Plane",
+     BuildPlane,
+     {25.0f, 25.0f, 4.0f, 4.0f},
+     {maxSize, maxSize, maxPlaneSegments, maxPlaneSegments}},
+    {Class_ID(SPHERE_CLASS_ID, 0),
+     "Sphere",
+     BuildSphere,
+     {25.0f, 16.0f, 0.0f, 0.0f},
+     {maxSize, maxSphereSegments, 0.0f, 0.0f}},
+    {BONE_OBJ_CLASSID, "Bone", BuildBone, {10.0f, 10.0f, 40.0f, 0.0f}, {maxSize, maxSize, maxSize, 0.0f}},
+    {NEVER_PAINTED_OBJ_CLASSID,
+     "Never Painted",
+     BuildBox,
+     {10.0f, 10.0f, 10.0f, 0.0f},
+     {maxSize, maxSize, maxSize, 0.0f}},
 };
 } // namespace
 
@@ -174,6 +202,16 @@ const PrimitiveKind* FindPrimitiveKind(Class_ID id) {
         if (kind.classID == id)
             return &kind;
     return nullptr;
+}
+
+bool PrimitiveParamsValid(const PrimitiveKind& kind, const float* params) {
+    for (int i = 0; i < 4; i++) {
+        const float limit = kind.limits[i];
+        const float least = limit < maxSize ? 0.0f : -limit;
+        if (!(params[i] >= least && params[i] <= limit))
+            return false;
+    }
+    return true;
 }
 
 int NumPrimitiveKinds() {

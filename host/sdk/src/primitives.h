@@ -4,13 +4,19 @@
 
 #include "hostapi.h"
 
-// One kind of parametric geometry: its class, name, mesh builder and default parameters.
+// One kind of parametric geometry: its class, name, mesh builder, default parameters and the largest
+// value of each parameter. Sizes lie within plus or minus their limit; segment counts (limits below
+// maxSize) between 0 and theirs, and builders take at least the few segments a shape needs.
 struct PrimitiveKind {
     Class_ID classID;
     const char* name;
     void (*build)(Mesh& mesh, const float* params, bool uvw);
     float defaults[4];
+    float limits[4];
 };
+
+// Whether the parameters are finite and within the kind's limits (scene files are checked with it).
+bool PrimitiveParamsValid(const PrimitiveKind& kind, const float* params);
 
 const PrimitiveKind* FindPrimitiveKind(Class_ID id);
 int NumPrimitiveKinds();

@@ -13,6 +13,8 @@ const std::uint32_t formatVersion = 1;
 const int headerSize = 12;
 // Deeper node trees are taken for a damaged file.
 const int maxNodeDepth = 512;
+// Materials nested deeper than this (sub-materials of sub-materials ...) likewise.
+const int maxMaterialDepth = 64;
 
 enum : unsigned short {
     SCENE_INFO = 0x0001,     // time (i32), background (3 f32), ambient (3 f32)

@@ -6,7 +6,9 @@
 #include "scene_file.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
 
@@ -233,6 +235,19 @@ class SceneReader {
         for (int i = 0; i < int(refs.size()); i++)
             if (refs[i])
                 t->SetReference(i, refs[i]);
+        if (dynamic_cast<Mtl*>(t))
+            NoteMaterialDepth(t, refs);
+    }
+
+    // A material refers only to targets read before it, so its depth follows from theirs.
+    void NoteMaterialDepth(ReferenceTarget* mtl, const std::vector<ReferenceTarget*>& refs) {
+        int depth = 1;
+        for (ReferenceTarget* ref : refs)
+            if (auto it = materialDepths.find(ref); it != materialDepths.end())
+                depth = std::max(depth, it->second + 1);
+        if (depth > maxMaterialDepth)
+            Damaged();
+        materialDepths[mtl] = depth;
     }
 
     void ReadStack(ReferenceTarget* t) {
@@ -388,6 +403,7 @@ class SceneReader {
     std::vector<INode*> nodes;             // in pre-order
     std::vector<std::pair<INode*, int>> pendingTargets;
     std::vector<ReferenceTarget*> sceneObjects; // held
+    std::map<ReferenceTarget*, int> materialDepths;
 };
 
 std::string Quoted(const char* path) {

@@ -1,11 +1,13 @@
 // The few Win32 calls that portable code makes, for the native build: message boxes are recorded
-// and answered without showing anything, files are deleted with the C library, and there are no
-// string resources.
+// and answered without showing anything, regular files are deleted with the C library, and there are
+// no string resources.
 #include "hostapi.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 struct RecordedBox {
@@ -31,8 +33,11 @@ extern "C" int MessageBoxA(HWND, const char* text, const char* caption, UINT typ
     return answer;
 }
 
+// Only a regular file, as the exports write: never a device, a pipe, a folder or what a link points to
+// (an export refused on "/dev/null" must leave it alone).
 extern "C" BOOL DeleteFileA(const char* path) {
-    return path && std::remove(path) == 0;
+    struct stat info;
+    return path && lstat(path, &info) == 0 && S_ISREG(info.st_mode) && std::remove(path) == 0;
 }
 
 extern "C" int LoadStringA(HINSTANCE, UINT, char* buffer, int bufferSize) {
