@@ -511,11 +511,11 @@ TEST_P(ReadStringTest, ReturnsAtMost255BytesAndLeavesTheRestInTheStream) {
     std::string name;
     for (size_t i = 0; i < GetParam(); ++i)
         name += static_cast<char>('a' + i % 26);
-    ChunkFile writer;
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
-    writer.BeginChunk(CHUNK_MESH, 0, name.c_str());
-    writer.Write(payload + 8, 1);
-    ASSERT_EQ(1, writer.Close());
+    // Laid down by hand: writers cut names at 254 bytes, and a reader meets longer ones in files of others.
+    Bytes chunk = Chunk(CHUNK_MESH, 0, name.size() + 2);
+    chunk.insert(chunk.end() - 1, name.begin(), name.end());
+    chunk.push_back(payload[8]);
+    Store(chunk + endChunk);
 
     ChunkFile reader;
     ChunkHeader header;

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -23,6 +26,24 @@
 #include <map>
 #include <string>
 #include <vector>
+
+// The largest single request to operator new since the last reset, for tests of what a reader allocates.
+std::atomic<size_t> largestRequest{0};
+
+void* operator new(size_t size) {
+    size_t seen = largestRequest.load();
+    while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -505,6 +526,16 @@ TEST_F(PainterTest, ReadsLongNodeNamesWhole) {
         WriteMesh(file, mesh, 0);
         ASSERT_TRUE(file.Close());
     }
+    // Writers cut names at 254 bytes; an older writer's whole name is put back into the mesh chunk.
+    Bytes bytes = ReadFileBytes(exchangePath);
+    ASSERT_EQ(bytes[24 + 254], 0) << "the name was not cut where expected";
+    bytes.insert(bytes.begin() + 24, 300 - 254, 'L');
+    uint32_t size;
+    std::memcpy(&size, &bytes[16], 4);
+    size += 300 - 254;
+    std::memcpy(&bytes[16], &size, 4);
+    std::ofstream(exchangePath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     ExchangeScene scene;
     ASSERT_TRUE(ReadExchangeScene(exchangePath.c_str(), scene, error)) << error;
     ASSERT_EQ(scene.meshes.size(), 1u);
@@ -587,6 +618,33 @@ TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
         EXPECT_FALSE(std::filesystem::exists(returnPath)) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir / "qmpaint_1_m1_diffuse.png")) << c.what;
         EXPECT_EQ(ReadFileBytes(exchangePath), bad) << c.what;
+    }
+}
+
+// A chunk may declare up to 2 GiB while the file ends right after its counts: what the reader asks for
+// grows with what it has read, never with the count.
+TEST_F(PainterTest, CountsThatTheFileDoesNotHoldAllocateNothingLarge) {
+    for (int field : {0, 1, 2}) {
+        SCOPED_TRACE(field);
+        Bytes bytes(24, 0);
+        bytes[0] = CHUNK_MESH;
+        const uint32_t declared = 0x7FFFFF00u;
+        std::memcpy(&bytes[16], &declared, 4);
+        bytes.resize(24 + 1 + 52, 0); // empty name, transform and parent
+        const int32_t huge = 100000000, zero = 0;
+        for (int f = 0; f <= field; ++f) {
+            const int32_t count = f == field ? huge : zero;
+            bytes.insert(bytes.end(), reinterpret_cast<const unsigned char*>(&count),
+                         reinterpret_cast<const unsigned char*>(&count) + 4);
+        }
+        bytes.resize(bytes.size() + 16, 0x3f);
+        std::ofstream(exchangePath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        ExchangeScene scene;
+        largestRequest = 0;
+        EXPECT_FALSE(ReadExchangeScene(exchangePath.c_str(), scene, error));
+        EXPECT_NE(error.find("is shorter than its fields say"), std::string::npos) << error;
+        EXPECT_LT(largestRequest.load(), size_t(1) << 24) << "bytes asked for at once";
     }
 }
 

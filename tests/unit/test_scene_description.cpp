@@ -526,6 +526,57 @@ TEST_F(SceneDescription, GltfFilesThatCannotBeASceneAreRefused) {
     EXPECT_EQ(ip.GetRootNode()->NumberOfChildren(), 0);
 }
 
+// Files that break the schema's types are refused at the place of the first wrong property, before any
+// reader makes something of them (an object of primitives would become an empty mesh).
+TEST_F(SceneDescription, GltfWithPropertiesOfTheWrongTypeOrIndicesOutOfRangeIsRefused) {
+    const std::string wrong = assimpGltf + "wrongTypes/";
+    const std::pair<std::string, std::string> samples[] = {
+        {"badArray.gltf", ": meshes[0].primitives: is an object, expected an array"},
+        {"badExtension.gltf",
+         ": materials[0].pbrMetallicRoughness.baseColorTexture.extensions.KHR_texture_transform: is a "
+         "string, "
+         "expected an object"},
+        {"badNumber.gltf", ": materials[0].normalTexture.scale: is a string, expected a number"},
+        {"badObject.gltf", ": materials[0].pbrMetallicRoughness: is an array, expected an object"},
+        {"badString.gltf", ": scenes[0].name: is a number, expected a string"},
+        {"badUint.gltf",
+         ": materials[0].pbrMetallicRoughness.baseColorTexture.index: is a number, expected an "
+         "integer of 0 or more"},
+    };
+    CStr error;
+    for (const auto& [file, message] : samples) {
+        EXPECT_EQ(ImportGltfScene(&ip, (wrong + file).c_str(), error), 0) << file;
+        EXPECT_EQ(std::string(error.data()), wrong + file + message);
+    }
+    const std::string head = R"({"asset": {"version": "2.0"}, )";
+    const std::pair<std::string, std::string> documents[] = {
+        {R"("scene": "hello", "scenes": [{"nodes": []}]})",
+         "scene: is a string, expected an integer of 0 or more"},
+        {R"("scene": 0})", "scene: refers to scene 0, but the file has 0 scenes"},
+        {R"("scene": 2, "scenes": [{}, {}]})", "scene: refers to scene 2, but the file has 2 scenes"},
+        {R"("nodes": [{"matrix": [1, 0, 0]}]})", "nodes[0].matrix: has 3 elements, expected 16"},
+        {R"("nodes": [{"children": [1.5]}, {}]})",
+         "nodes[0].children[0]: is a number, expected an integer of 0 or more"},
+        {R"("nodes": [{"mesh": 0}], "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+            "accessors": [{"componentType": 5126, "count": 30000000, "type": "VEC3"}]})",
+         "accessors[0]: has 30000000 elements without a buffer view, more than the file's buffers could "
+         "hold"},
+    };
+    for (const auto& [text, message] : documents) {
+        const std::string path = WriteTemp("wrong.gltf", head + text);
+        EXPECT_EQ(ImportGltfScene(&ip, path.c_str(), error), 0) << text;
+        EXPECT_EQ(std::string(error.data()), path + ": " + message);
+    }
+    EXPECT_EQ(ip.GetRootNode()->NumberOfChildren(), 0);
+    // The same accessor within what its buffer holds is read, as zeros.
+    const std::string zeros = WriteTemp("zeros.gltf", head + R"("nodes": [{"mesh": 0}],
+        "meshes": [{"primitives": [{"attributes": {"POSITION": 0}}]}],
+        "accessors": [{"componentType": 5126, "count": 3, "type": "VEC3"}],
+        "buffers": [{"byteLength": 36, "uri": "data:application/octet-stream;base64,)" +
+                                                          std::string(48, 'A') + R"("}]})");
+    EXPECT_EQ(ImportGltfScene(&ip, zeros.c_str(), error), 1) << error.data();
+}
+
 TEST_F(SceneDescription, ReportOfASmallSceneHasAStableText) {
     ASSERT_EQ(ReadText(R"({"time": 10, "background": [0.5, 0.25, 0.125],
         "nodes": [{"name": "Tri", "position": [1, 2, 3], "flags": ["selected"],

@@ -7,6 +7,7 @@
 #include "gltf_model.h"
 
 #include "file_paths.h"
+#include "gltf_schema.h"
 #include "read_error.h"
 
 namespace hostscene {
@@ -40,8 +41,17 @@ class AccessorReader {
         componentSize = tinygltf::GetComponentSizeInBytes(uint32_t(a.componentType));
         if (components <= 0 || componentSize <= 0)
             Fail(place, "has an unknown type or component type");
-        if (a.bufferView < 0)
-            return; // every element is zero
+        if (a.bufferView < 0) {
+            // Every element is zero; the file holds none of them, so their number is bounded by what its
+            // buffers hold instead, as if the elements were stored.
+            size_t held = 0;
+            for (const tinygltf::Buffer& buffer : model.buffers)
+                held += buffer.data.size();
+            if (count > held / (size_t(components) * size_t(componentSize)))
+                Fail(place, "has " + std::to_string(count) +
+                                " elements without a buffer view, more than the file's buffers could hold");
+            return;
+        }
         if (size_t(a.bufferView) >= model.bufferViews.size())
             Fail(place, "refers to a buffer view that does not exist");
         const tinygltf::BufferView& view = model.bufferViews[size_t(a.bufferView)];
@@ -198,11 +208,26 @@ bool AddPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& primi
 } // namespace
 
 void LoadGltfModel(const std::string& path, tinygltf::Model& model) {
+    std::string contents;
+    if (!ReadWholeFile(path, contents))
+        Fail("", "cannot be read");
+    ParseGltfModel(path, contents, model);
+}
+
+void ParseGltfModel(const std::string& path, const std::string& contents, tinygltf::Model& model) {
+    if (contents.size() > UINT32_MAX)
+        Fail("", "is larger than a glTF file can be");
+    CheckGltfSchema(path, contents);
     tinygltf::TinyGLTF loader;
     loader.SetImageLoader(KeepImageUndecoded, nullptr);
     std::string error, warning;
-    bool ok = ExtensionOf(path) == "glb" ? loader.LoadBinaryFromFile(&model, &error, &warning, path)
-                                         : loader.LoadASCIIFromFile(&model, &error, &warning, path);
+    const std::string folder = FolderOf(path);
+    const unsigned length = unsigned(contents.size());
+    bool ok = ExtensionOf(path) == "glb"
+                  ? loader.LoadBinaryFromMemory(&model, &error, &warning,
+                                                reinterpret_cast<const unsigned char*>(contents.data()),
+                                                length, folder)
+                  : loader.LoadASCIIFromString(&model, &error, &warning, contents.data(), length, folder);
     if (!ok)
         Fail("", error.empty() ? "cannot be read as glTF 2.0" : FirstLine(error));
 }

@@ -11,8 +11,11 @@
 
 namespace hostscene {
 
-// Reads the file into model; fails with tinygltf's first error.
+// Reads the file into model; fails with the first property of a type the schema does not allow, or
+// with tinygltf's first error.
 void LoadGltfModel(const std::string& path, tinygltf::Model& model);
+// The same on a file's contents already in memory; its buffers are looked for next to path.
+void ParseGltfModel(const std::string& path, const std::string& contents, tinygltf::Model& model);
 
 // The triangles of every primitive of mesh meshIndex as one mesh, channel 1 from TEXCOORD_0 (v turned
 // to the host's upward direction). Each distinct material of the primitives, in order of first use,
