@@ -38,11 +38,13 @@ void* operator new(size_t size) {
         return p;
     throw std::bad_alloc();
 }
+// Called through a pointer, so that the compiler does not take free() after operator new for a mismatch.
+void (*volatile release)(void*) = std::free;
 void operator delete(void* p) noexcept {
-    std::free(p);
+    release(p);
 }
 void operator delete(void* p, size_t) noexcept {
-    std::free(p);
+    release(p);
 }
 
 namespace {
