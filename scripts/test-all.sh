@@ -58,8 +58,7 @@ for preset in "${built[@]}"; do
         stop_wine
         /usr/lib/wine/wineserver -w
         /usr/lib/wine/wineserver -p
-        # A test that still fails at its start is run once more; its failures show in the log.
-        run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows --repeat until-pass:2
+        run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
         stop_wine
     fi
 done
