@@ -28,15 +28,22 @@
 #include <vector>
 
 // The largest single request to operator new since the last reset, for tests of what a reader allocates.
+// Every form of operator new and delete that the program uses is replaced, so that they stay a pair.
 std::atomic<size_t> largestRequest{0};
 
-void* operator new(size_t size) {
+void* Allocate(size_t size) noexcept {
     size_t seen = largestRequest.load();
     while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
     }
-    if (void* p = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+void* operator new(size_t size) {
+    if (void* p = Allocate(size))
         return p;
     throw std::bad_alloc();
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
 }
 // Called through a pointer, so that the compiler does not take free() after operator new for a mismatch.
 void (*volatile release)(void*) = std::free;
@@ -44,6 +51,9 @@ void operator delete(void* p) noexcept {
     release(p);
 }
 void operator delete(void* p, size_t) noexcept {
+    release(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
     release(p);
 }
 
