@@ -33,9 +33,10 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
 } // namespace
 
 void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
+    std::vector<uint32_t> batch;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
         if (entry->kind >= ENTRY_GEOMETRY_MIN)
-            WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene);
+            WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene, batch);
         else if (entry->kind == ENTRY_LIGHT)
             WriteLightNode(record, entry->node, chunkFile);
         else if (entry->kind == ENTRY_CAMERA)

@@ -2,13 +2,13 @@
 
 #include "exchange/chunk_ids.h"
 #include "exchange/exchange_contract.h"
+#include "export/arctangent.h"
 #include "export/node_chunk.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little,
@@ -17,27 +17,37 @@ static_assert(sizeof(Point3) == 12, "vertices are written straight from the host
 
 namespace {
 
-// Longest run of records handed to one Write, so that its byte count stays well within an int.
-const int maxRunLength = 1 << 20;
+// Words of the largest batch: 1 MiB.
+const size_t maxBatchWords = size_t(1) << 18;
 
 // Writes `count` records of `recordWords` 32-bit words in large batches: fill(first, n, out) lays records
-// first .. first + n - 1 out one after the other at out.
-template <class Fill> void WriteRecords(ChunkFile& chunkFile, int count, int recordWords, Fill fill) {
-    const int batchWords = 1 << 18;
-    const int perBatch = batchWords / recordWords;
-    const std::unique_ptr<uint32_t[]> batch(new uint32_t[batchWords]);
+// first .. first + n - 1 out one after the other at out. The batch grows to what the records need, at
+// most maxBatchWords, and is kept for the next call.
+template <class Fill>
+void WriteRecords(ChunkFile& chunkFile, std::vector<uint32_t>& batch, int count, int recordWords, Fill fill) {
+    const int perBatch = static_cast<int>(maxBatchWords) / recordWords;
+    const int batchRecords = count < perBatch ? count : perBatch;
+    if (batch.size() < static_cast<size_t>(batchRecords) * recordWords)
+        batch.resize(static_cast<size_t>(batchRecords) * recordWords);
     for (int first = 0; first < count; first += perBatch) {
         const int n = count - first < perBatch ? count - first : perBatch;
-        fill(first, n, batch.get());
-        chunkFile.Write(batch.get(), n * recordWords * 4);
+        fill(first, n, batch.data());
+        chunkFile.Write(batch.data(), n * recordWords * 4);
     }
 }
 
 // Replaces every float of the words that is not finite (all exponent bits set: infinity or NaN) by 0.0.
-void ZeroNonFinite(uint32_t* words, int count) {
-    for (int i = 0; i < count; ++i)
-        if ((words[i] & 0x7F800000u) == 0x7F800000u)
-            words[i] = 0;
+// Without branches and in groups of eight, so that the compiler works on several words at once.
+void ZeroNonFinite(uint32_t* words, size_t count) {
+    const auto zeroed = [](uint32_t word) {
+        return word & -static_cast<uint32_t>((word & 0x7F800000u) != 0x7F800000u);
+    };
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            words[i + k] = zeroed(words[i + k]);
+    for (; i < count; ++i)
+        words[i] = zeroed(words[i]);
 }
 
 bool IsFinite(const Point3& p) {
@@ -52,33 +62,20 @@ Point3 Finite(const Point3& p) {
                   std::isfinite(p.z) ? p.z : 0.0f);
 }
 
-void WritePoints(ChunkFile& chunkFile, const Point3* points, int count) {
-    for (int done = 0; done < count; done += maxRunLength) {
-        const int run = count - done < maxRunLength ? count - done : maxRunLength;
-        chunkFile.Write(points + done, run * static_cast<int>(sizeof(Point3)));
-    }
-}
-
-// Vertex count and vertices. Runs of finite vertices go out straight from the host's array; the host's
-// array itself is never changed.
-void WriteVertices(ChunkFile& chunkFile, const Mesh& mesh) {
+// Vertex count and vertices, non-finite components written as 0.0; the host's array itself is never
+// changed.
+void WriteVertices(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numVerts);
-    int runStart = 0;
-    for (int i = 0; i < mesh.numVerts; ++i) {
-        if (IsFinite(mesh.verts[i]))
-            continue;
-        WritePoints(chunkFile, mesh.verts + runStart, i - runStart);
-        const Point3 cleaned = Finite(mesh.verts[i]);
-        chunkFile.Write(&cleaned, sizeof cleaned);
-        runStart = i + 1;
-    }
-    WritePoints(chunkFile, mesh.verts + runStart, mesh.numVerts - runStart);
+    WriteRecords(chunkFile, batch, mesh.numVerts, 3, [&](int first, int n, uint32_t* out) {
+        memcpy(out, mesh.verts + first, static_cast<size_t>(n) * sizeof(Point3));
+        ZeroNonFinite(out, 3 * static_cast<size_t>(n));
+    });
 }
 
 // Face count, then per face its three vertex indices and its flags word.
-void WriteFaces(ChunkFile& chunkFile, const Mesh& mesh) {
+void WriteFaces(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numFaces);
-    WriteRecords(chunkFile, mesh.numFaces, 4, [&](int first, int n, uint32_t* out) {
+    WriteRecords(chunkFile, batch, mesh.numFaces, 4, [&](int first, int n, uint32_t* out) {
         for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 4) {
             out[0] = face->v[0];
             out[1] = face->v[1];
@@ -89,20 +86,20 @@ void WriteFaces(ChunkFile& chunkFile, const Mesh& mesh) {
 }
 
 // Texture corners from map channel 1; a map vertex index outside the map gives (0, 0, 0).
-void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
+void WriteMappedCorners(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
     const UVVert* mapVerts = mesh.mapVerts(1);
     const TVFace* mapFaces = mesh.mapFaces(1);
     const DWORD mapVertCount = static_cast<DWORD>(mesh.getNumMapVerts(1));
     const Point3 none(0.0f, 0.0f, 0.0f);
     WriteInt(chunkFile, mesh.numFaces);
-    WriteRecords(chunkFile, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
+    WriteRecords(chunkFile, batch, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
         uint32_t* corner = out;
         for (const TVFace* face = mapFaces + first; face < mapFaces + first + n; ++face)
             for (const DWORD index : face->t) {
                 memcpy(corner, index < mapVertCount ? &mapVerts[index] : &none, 12);
                 corner += 3;
             }
-        ZeroNonFinite(out, UV_FLOATS_PER_FACE * n);
+        ZeroNonFinite(out, UV_FLOATS_PER_FACE * static_cast<size_t>(n));
     });
 }
 
@@ -144,7 +141,7 @@ Point3 UsedCentre(const Mesh& mesh) {
 
 // Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box
 // of the vertices that the faces use.
-void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
+void WriteSphericalCorners(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
     if (mesh.numFaces < 1) {
         WriteInt(chunkFile, 0);
         return;
@@ -157,7 +154,7 @@ void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
 
     WriteInt(chunkFile, mesh.numFaces);
     const DWORD count = static_cast<DWORD>(mesh.numVerts);
-    WriteRecords(chunkFile, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
+    WriteRecords(chunkFile, batch, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
         for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += UV_FLOATS_PER_FACE) {
             const DWORD* v = face->v;
             Point3 corners[3] = {v[0] < count ? uv[v[0]] : outside, v[1] < count ? uv[v[1]] : outside,
@@ -169,13 +166,13 @@ void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     });
 }
 
-void WriteMesh(ChunkFile& chunkFile, const Mesh& mesh) {
-    WriteVertices(chunkFile, mesh);
-    WriteFaces(chunkFile, mesh);
+void WriteMesh(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
+    WriteVertices(chunkFile, batch, mesh);
+    WriteFaces(chunkFile, batch, mesh);
     if (mesh.mapSupport(1))
-        WriteMappedCorners(chunkFile, mesh);
+        WriteMappedCorners(chunkFile, batch, mesh);
     else
-        WriteSphericalCorners(chunkFile, mesh);
+        WriteSphericalCorners(chunkFile, batch, mesh);
 }
 
 Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& needDelete) {
@@ -189,6 +186,12 @@ Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& 
 
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                    int wholeScene) {
+    std::vector<uint32_t> batch;
+    WriteMeshNode(record, node, slots, chunkFile, wholeScene, batch);
+}
+
+void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                   int wholeScene, std::vector<uint32_t>& batch) {
     const TimeValue t = record.hostInterface->GetTime();
     Object* evaluated = node->EvalWorldState(t, TRUE).obj;
     NodePlacement placement = PlaceNode(record, node, wholeScene);
@@ -208,7 +211,7 @@ void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Ch
     BOOL needDelete = FALSE;
     Mesh* mesh = RenderMesh(evaluated, t, node, view, needDelete);
     if (mesh) {
-        WriteMesh(chunkFile, *mesh);
+        WriteMesh(chunkFile, batch, *mesh);
         if (needDelete)
             delete mesh;
     } else {
@@ -220,7 +223,8 @@ void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Ch
 
 Point3 SphericalUV(const Point3& point) {
     const float x = point.x, y = point.y, z = point.z;
-    const float u = static_cast<float>((atan2f(x, y) + 3.14159265359) * 0.159154943092);
-    const float v = static_cast<float>((atan2f(z, sqrtf(x * x + y * y)) + 1.5707963268) * 0.318309886184);
+    const float u = static_cast<float>((Arctangent2(x, y) + 3.14159265359) * 0.159154943092);
+    const float v =
+        static_cast<float>((Arctangent2(z, sqrtf(x * x + y * y)) + 1.5707963268) * 0.318309886184);
     return Point3(u, v, 0.0f);
 }

@@ -5,6 +5,9 @@
 #include "exchange/chunk_file.h"
 #include "record/utility_record.h"
 
+#include <cstdint>
+#include <vector>
+
 // The view handed to the host when asking for a render mesh: identity world-to-view, a 640 x 480
 // screen, default projection, never aborting.
 class NullView : public View {
@@ -22,6 +25,10 @@ class NullView : public View {
 // keep its parent.
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                    int wholeScene);
+// The same with a batch buffer that the caller keeps from mesh to mesh: it grows to what the largest
+// mesh needs, at most 1 MiB.
+void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                   int wholeScene, std::vector<uint32_t>& batch);
 
 // Texture coordinates (u, v, 0) of a point seen from the centre of a sphere: u from the longitude
 // (measured from +y towards +x), v from the latitude.
