@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -13,8 +14,11 @@ const int sizeFieldOffset = 16;
 // Readers take a name with its terminating zero in 255 bytes; a longer one would shift every field after
 // it, so longer names are cut.
 const size_t maxNameLength = 254;
-// Exports write one field per call; a large buffer keeps that to a copy into memory.
+// Readers read one field per call; a large buffer keeps that to a copy from memory.
 const size_t streamBufferSize = 1 << 16;
+// Writers write one field per call too, and large batches of records; their own buffer keeps the fields
+// to a copy into memory and the system calls to one per mebibyte.
+const int64_t writeBufferSize = 1 << 20;
 
 void EncodeLittleEndian(unsigned char* out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -48,9 +52,15 @@ int ChunkFile::Open(const char* path, int writing) {
     file = fopen(path, writing ? "w+b" : "rb");
     if (!file)
         return 0;
-    setvbuf(file, nullptr, _IOFBF, streamBufferSize);
+    if (writing && !buffer) {
+        buffer.reset(new (std::nothrow) unsigned char[writeBufferSize]);
+        bufferSize = buffer ? writeBufferSize : 0;
+    }
+    // A writer's blocks need no second copy in the stream.
+    setvbuf(file, nullptr, writing ? _IONBF : _IOFBF, writing ? 0 : streamBufferSize);
     fileSize = writing ? 0 : SizeOf(file);
     this->writing = writing != 0;
+    buffered = 0;
     depth = 0;
     failed = 0;
     position = 0;
@@ -65,6 +75,7 @@ int ChunkFile::Close() {
             EndChunk();
         BeginChunk(CHUNK_END, 0, nullptr);
         EndChunk();
+        Flush();
     }
     if (fclose(file) != 0 && writing)
         failed = 1;
@@ -98,10 +109,7 @@ int ChunkFile::EndChunk() {
         Close();
         return 0;
     }
-    const int64_t end = position;
-    unsigned char size[8];
-    EncodeLittleEndian(size, static_cast<uint64_t>(end - mark - 8), 8);
-    return SeekTo(mark) && Put(size, 8) && SeekTo(end);
+    return PatchSize(mark, static_cast<uint64_t>(position - mark - 8));
 }
 
 int ChunkFile::Write(const void* data, int length) {
@@ -183,12 +191,51 @@ const char* ChunkFile::ReadString() {
 int ChunkFile::Put(const void* data, int64_t length) {
     if (failed)
         return 0;
-    if (position + length > sizeLimit ||
-        fwrite(data, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
+    if (position + length > sizeLimit) {
         failed = 1;
         return 0;
     }
+    // Blocks of a quarter of the buffer and more go to the file without a copy, after what is buffered.
+    const bool direct = length >= bufferSize / 4;
+    if ((direct || length > bufferSize - buffered) && !Flush())
+        return 0;
+    if (direct) {
+        if (fwrite(data, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
+            failed = 1;
+            return 0;
+        }
+    } else {
+        memcpy(buffer.get() + buffered, data, static_cast<size_t>(length));
+        buffered += length;
+    }
     position += length;
+    return 1;
+}
+
+int ChunkFile::Flush() {
+    const size_t length = static_cast<size_t>(buffered);
+    buffered = 0;
+    if (length > 0 && fwrite(buffer.get(), 1, length, file) != length)
+        failed = 1;
+    return !failed;
+}
+
+int ChunkFile::PatchSize(int64_t mark, uint64_t size) {
+    if (failed)
+        return 0;
+    unsigned char field[8];
+    EncodeLittleEndian(field, size, 8);
+    const int64_t bufferStart = position - buffered;
+    if (mark >= bufferStart) {
+        memcpy(buffer.get() + (mark - bufferStart), field, 8);
+        return 1;
+    }
+    // Everything before the buffer is in the file, and the file stands at its end.
+    if (fseek(file, static_cast<long>(mark), SEEK_SET) != 0 || fwrite(field, 1, 8, file) != 8 ||
+        fseek(file, static_cast<long>(bufferStart), SEEK_SET) != 0) {
+        failed = 1;
+        return 0;
+    }
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // The header that starts every chunk (CHUNK_HEADER_SIZE bytes). On disk the fields are little-endian in
 // this order, with no padding; ChunkFile encodes and decodes them field by field.
@@ -22,6 +23,9 @@ static_assert(sizeof(ChunkHeader) == CHUNK_HEADER_SIZE, "ChunkHeader has the siz
 // ends every open chunk and appends the end chunk (CHUNK_END). A reader reads a header, the name, as
 // much payload as it understands, and EndChunk moves to the chunk's end. All results are 1 for success
 // and 0 for refusal or failure.
+//
+// A writer gathers the bytes in a buffer of its own and hands them to the file in large blocks; a size
+// is back-patched in the buffer while its chunk's start is still there, and in the file otherwise.
 //
 // File positions are signed 32-bit, so a file holds at most 2,147,483,647 bytes. A writer that cannot
 // write a byte (disk full, failed seek, failed close, or a file that would grow past that limit) stops
@@ -73,6 +77,9 @@ class ChunkFile {
 
   private:
     int Put(const void* data, int64_t length);
+    // Writer: hands the buffered bytes to the file, also after a failure (they were accepted before it).
+    int Flush();
+    int PatchSize(int64_t mark, uint64_t size);
     int SeekTo(int64_t target);
 
     FILE* file = nullptr;
@@ -82,5 +89,10 @@ class ChunkFile {
     int failed = 0;
     int64_t position = 0; // tracked, so that no operation needs ftell
     int64_t fileSize = 0; // reader: the size of the file when it was opened
+    // Writer: the bytes from position - buffered on, not yet in the file; no buffer when it could not be
+    // allocated, and then every write goes straight to the file.
+    std::unique_ptr<unsigned char[]> buffer;
+    int64_t bufferSize = 0;
+    int64_t buffered = 0;
     char name[256] = {};
 };
