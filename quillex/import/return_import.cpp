@@ -15,9 +15,10 @@ namespace {
 
 static_assert(UV_BYTES_PER_FACE == 3 * sizeof(Point3), "a face's coordinates are read into three Point3");
 
-// What one import works on: the record with the export's lists, and the scene as it is now.
+// What one import works on: the nodes and materials of the export by key, and the scene as it is now.
 struct ImportTargets {
     const UtilityRecord& record;
+    ExportedObjects exported;
     SceneTargets scene;
 };
 
@@ -33,11 +34,15 @@ bool ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
         return false;
     if (faceCount == 0)
         return true;
-    data.uvw = new Point3[3 * size_t(faceCount)];
-    if (!data.uvw)
+    Point3* coordinates = new Point3[3 * size_t(faceCount)];
+    if (!coordinates)
         return false;
-    data.numFaces = faceCount;
-    return payload.Read(data.uvw, int64_t(faceCount) * UV_BYTES_PER_FACE);
+    if (!payload.Read(coordinates, int64_t(faceCount) * UV_BYTES_PER_FACE)) {
+        delete[] coordinates;
+        return false;
+    }
+    data.SetCoordinates(coordinates, faceCount);
+    return true;
 }
 
 // The node's derived object. An object that has none yet is wrapped in a new one, once, which becomes
@@ -79,7 +84,7 @@ void PutModifierOnTop(Interface& ip, SceneTargets& scene, INode& node, UVWLocalM
 
 // A chunk whose node has left the scene since the export is skipped.
 void ImportCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
-    INode* node = ExportedNode(targets.record, key);
+    INode* node = targets.exported.Node(key);
     if (!node || !targets.scene.HoldsNode(node))
         return;
     UVWLocalModData data;
@@ -226,7 +231,7 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
 // material no node of the scene uses any more (it may have been freed) is skipped.
 void ImportMaterial(const ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
     const UtilityRecord& record = targets.record;
-    StdMat2* material = ExportedMaterial(record, key);
+    StdMat2* material = targets.exported.Material(key);
     if (!material || !targets.scene.UsesMaterial(material))
         return;
     uint32_t mask = 0;
@@ -252,7 +257,7 @@ void ApplyReturnFile(const UtilityRecord& record, const char* path) {
     ChunkFile file;
     if (!file.Open(path, 0))
         return;
-    ImportTargets targets{record, SceneTargets(record.hostInterface->GetRootNode())};
+    ImportTargets targets{record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode())};
     ChunkHeader header;
     while (file.ReadChunkHeader(header)) {
         ChunkPayload chunk(file);

@@ -55,9 +55,7 @@ std::vector<unsigned char> ReadRestOfChunk(ILoad& iload) {
 // or does not match the chunk's length leaves the data empty; nothing is allocated before the length of
 // the chunk has confirmed the count.
 void ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
-    delete[] data.uvw;
-    data.uvw = nullptr;
-    data.numFaces = 0;
+    data.SetCoordinates(nullptr, 0);
     int faceCount = 0;
     ULONG read = 0;
     iload.Read(&faceCount, sizeof faceCount, &read);
@@ -70,26 +68,30 @@ void ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     if (!uvw)
         return;
     std::memcpy(uvw, bytes.data(), bytes.size());
-    data.uvw = uvw;
-    data.numFaces = faceCount;
+    data.SetCoordinates(uvw, faceCount);
 }
 
 } // namespace
 
-UVWLocalModData::~UVWLocalModData() {
-    delete[] uvw;
-}
-
 LocalModData* UVWLocalModData::Clone() {
     auto* copy = new UVWLocalModData;
-    if (!copy || !uvw)
-        return copy;
-    copy->uvw = new Point3[3 * size_t(numFaces)];
-    if (copy->uvw) {
-        std::memcpy(copy->uvw, uvw, size_t(numFaces) * bytesPerFace);
+    if (copy) {
+        copy->owner = owner;
+        copy->uvw = uvw;
         copy->numFaces = numFaces;
     }
     return copy;
+}
+
+void UVWLocalModData::SetCoordinates(Point3* coordinates, int faceCount) {
+    if (!coordinates || faceCount < 1) {
+        delete[] coordinates;
+        coordinates = nullptr;
+        faceCount = 0;
+    }
+    owner.reset(coordinates);
+    uvw = coordinates;
+    numFaces = faceCount;
 }
 
 void QuillmereExchangeUVModifier::GetClassName(CStr& s) {

@@ -5,24 +5,34 @@
 
 #include "max.h"
 
+#include <memory>
+
 constexpr Class_ID UVW_MODIFIER_CLASS_ID(0x39A65B50, 0x52304CA9);
 
 // Scene-file chunk of one local data: numFaces (4 bytes), then the uvw array (36 bytes per face).
 constexpr USHORT UVW_DATA_CHUNK = 100;
 
 // Texture coordinates for one node: three per face, entry 3*i + k being corner k of face i. Empty data
-// has numFaces 0 and uvw null; otherwise uvw holds exactly 3 * numFaces entries, owned by this object.
+// has numFaces 0 and uvw null; otherwise uvw holds exactly 3 * numFaces entries. The array never changes
+// once set and is owned jointly by this object and its clones: a clone shares it instead of copying it,
+// and the last of them frees it.
 class UVWLocalModData : public LocalModData {
   public:
     UVWLocalModData() = default;
-    ~UVWLocalModData() override;
     UVWLocalModData(const UVWLocalModData&) = delete;
     UVWLocalModData& operator=(const UVWLocalModData&) = delete;
-    // A deep copy; empty when this data has no array (or when the copy's array cannot be allocated).
+    // Data with the same coordinates; empty when this data is empty.
     LocalModData* Clone() override;
 
+    // Takes an array of 3 * faceCount coordinates allocated with new[], filled: the data now holds it
+    // instead of what it held. A null array or a count below 1 leaves the data empty (the array is freed).
+    void SetCoordinates(Point3* coordinates, int faceCount);
+
     int numFaces = 0;
-    Point3* uvw = nullptr;
+    const Point3* uvw = nullptr;
+
+  private:
+    std::shared_ptr<const Point3[]> owner;
 };
 
 class QuillmereExchangeUVModifier : public Modifier {

@@ -2,21 +2,31 @@
 
 #include <initializer_list>
 
-INode* ExportedNode(const UtilityRecord& record, uint64_t key) {
-    for (const ExportEntry* entry = record.objectList; entry; entry = entry->next)
-        if (entry->kind >= ENTRY_GEOMETRY_MIN && KeyOf(entry->node) == key)
-            return entry->node;
-    for (const ExportEntry* entry = record.instanceList; entry; entry = entry->next)
-        if (KeyOf(entry->node) == key)
-            return entry->node;
-    return nullptr;
+namespace {
+
+template <class Map> typename Map::mapped_type Find(const Map& map, uint64_t key) {
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : found->second;
 }
 
-StdMat2* ExportedMaterial(const UtilityRecord& record, uint64_t key) {
+} // namespace
+
+ExportedObjects::ExportedObjects(const UtilityRecord& record) {
     for (const ExportEntry* list : {record.objectList, record.instanceList})
-        for (const ExportEntry* entry = list; entry; entry = entry->next)
+        for (const ExportEntry* entry = list; entry; entry = entry->next) {
+            // Lights, cameras and transform-only nodes get no return chunks.
+            if (list == record.instanceList || entry->kind >= ENTRY_GEOMETRY_MIN)
+                nodes.emplace(KeyOf(entry->node), entry->node);
             for (const SlotCell* slot = entry->slots; slot; slot = slot->next)
-                if (slot->material && KeyOf(slot->material) == key)
-                    return slot->material;
-    return nullptr;
+                if (slot->material)
+                    materials.emplace(KeyOf(slot->material), slot->material);
+        }
+}
+
+INode* ExportedObjects::Node(uint64_t key) const {
+    return Find(nodes, key);
+}
+
+StdMat2* ExportedObjects::Material(uint64_t key) const {
+    return Find(materials, key);
 }

@@ -1,10 +1,11 @@
-// How the exchange file names the host's nodes and materials, and the lookups that find them again
-// when the return file names them.
+// How the exchange file names the host's nodes and materials, and the index that finds them again when
+// the return file names them.
 #pragma once
 
 #include "record/utility_record.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 // The key of a host node, object or material: its address. Node and material chunks carry it, and an
 // object-list entry of geometry holds its object reference's.
@@ -12,10 +13,19 @@ inline UINT_PTR KeyOf(const void* object) {
     return reinterpret_cast<UINT_PTR>(object);
 }
 
-// The node of a CHUNK_MESH or CHUNK_INSTANCE that the export wrote with this key, or null. The address
-// is not followed.
-INode* ExportedNode(const UtilityRecord& record, uint64_t key);
+// The keys that an export wrote, each with the node or material it stands for, built once from the
+// record's lists, so that every chunk of a return file finds its target in constant time. Addresses
+// are compared, never followed.
+class ExportedObjects {
+  public:
+    explicit ExportedObjects(const UtilityRecord& record);
 
-// The Standard material of a CHUNK_MATERIAL that the export wrote with this key, or null. The address
-// is not followed.
-StdMat2* ExportedMaterial(const UtilityRecord& record, uint64_t key);
+    // The node of a CHUNK_MESH or CHUNK_INSTANCE that the export wrote with this key, or null.
+    INode* Node(uint64_t key) const;
+    // The Standard material of a CHUNK_MATERIAL that the export wrote with this key, or null.
+    StdMat2* Material(uint64_t key) const;
+
+  private:
+    std::unordered_map<uint64_t, INode*> nodes;
+    std::unordered_map<uint64_t, StdMat2*> materials;
+};

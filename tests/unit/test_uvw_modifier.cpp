@@ -29,10 +29,10 @@ Point3 Stored(int j) {
 
 std::unique_ptr<UVWLocalModData> Data(int faceCount) {
     auto data = std::make_unique<UVWLocalModData>();
-    data->numFaces = faceCount;
-    data->uvw = new Point3[3 * faceCount];
+    auto* coordinates = new Point3[3 * faceCount];
     for (int j = 0; j < 3 * faceCount; ++j)
-        data->uvw[j] = Stored(j);
+        coordinates[j] = Stored(j);
+    data->SetCoordinates(coordinates, faceCount);
     return data;
 }
 
@@ -275,14 +275,37 @@ TEST(UVWLocalData, CloneOfEmptyDataIsEmpty) {
     ExpectEmpty(static_cast<UVWLocalModData&>(*copy));
 }
 
-TEST(UVWLocalData, CloneIsADeepCopyThatOutlivesItsSource) {
+// A clone shares the coordinates instead of copying them, and each of the two keeps them for as long as
+// it lives, whichever goes first.
+TEST(UVWLocalData, CloneSharesTheCoordinatesAndOutlivesItsSource) {
+    for (const bool sourceFirst : {true, false}) {
+        SCOPED_TRACE(sourceFirst ? "source freed first" : "clone freed first");
+        auto data = Data(2);
+        const std::vector<unsigned char> original = BytesOf(*data);
+        std::unique_ptr<LocalModData> copy(data->Clone());
+        auto* cloned = static_cast<UVWLocalModData*>(copy.get());
+        EXPECT_EQ(cloned->uvw, data->uvw);
+        std::unique_ptr<LocalModData> secondCopy(cloned->Clone());
+        if (sourceFirst)
+            data.reset();
+        else
+            copy.reset();
+        const auto& survivor = sourceFirst ? *cloned : *data;
+        EXPECT_EQ(BytesOf(survivor), original);
+        EXPECT_EQ(BytesOf(static_cast<UVWLocalModData&>(*secondCopy)), original);
+    }
+}
+
+TEST(UVWLocalData, NewCoordinatesReplaceTheOldOnesOnlyInTheDataThatTakesThem) {
     auto data = Data(2);
     const std::vector<unsigned char> original = BytesOf(*data);
     std::unique_ptr<LocalModData> copy(data->Clone());
-    auto& cloned = static_cast<UVWLocalModData&>(*copy);
-    EXPECT_NE(cloned.uvw, data->uvw);
-    data.reset();
-    EXPECT_EQ(BytesOf(cloned), original);
+    data->SetCoordinates(new Point3[3]{Stored(7), Stored(8), Stored(9)}, 1);
+    EXPECT_EQ(data->numFaces, 1);
+    EXPECT_EQ(data->uvw[2], Stored(9));
+    EXPECT_EQ(BytesOf(static_cast<UVWLocalModData&>(*copy)), original);
+    data->SetCoordinates(new Point3[3], 0);
+    ExpectEmpty(*data);
 }
 
 // ---------------------------------------------------------------------------------------------------
