@@ -3,8 +3,8 @@
 #include "exchange/chunk_ids.h"
 #include "export/node_chunk.h"
 
-#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -48,9 +48,7 @@ void WriteMapChannel(ChunkFile& chunkFile, StdMat2* material, int standardMapID,
 } // namespace
 
 void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile) {
-    std::vector<StdMat2*> distinct;
-    CollectDistinctMaterials(record.objectList, distinct);
-    CollectDistinctMaterials(record.instanceList, distinct);
+    const std::vector<StdMat2*> distinct = DistinctMaterials(record);
     chunkFile.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
     const unsigned int count = static_cast<unsigned int>(distinct.size());
     chunkFile.Write(&count, 4);
@@ -59,12 +57,15 @@ void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile) {
     chunkFile.EndChunk();
 }
 
-void CollectDistinctMaterials(const ExportEntry* entries, std::vector<StdMat2*>& distinct) {
-    for (; entries; entries = entries->next)
-        for (const SlotCell* cell = entries->slots; cell; cell = cell->next)
-            if (cell->material &&
-                std::find(distinct.begin(), distinct.end(), cell->material) == distinct.end())
-                distinct.push_back(cell->material);
+std::vector<StdMat2*> DistinctMaterials(const UtilityRecord& record) {
+    std::vector<StdMat2*> distinct;
+    std::unordered_set<const StdMat2*> seen;
+    for (const ExportEntry* list : {record.objectList, record.instanceList})
+        for (const ExportEntry* entry = list; entry; entry = entry->next)
+            for (const SlotCell* cell = entry->slots; cell; cell = cell->next)
+                if (cell->material && seen.insert(cell->material).second)
+                    distinct.push_back(cell->material);
+    return distinct;
 }
 
 void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* material) {

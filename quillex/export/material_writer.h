@@ -10,9 +10,9 @@
 // Writes CHUNK_MATERIAL_LIST for the materials of the object list and of the instance list.
 void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile);
 
-// Appends to `distinct` every slot material of the entries that it does not hold yet, in first-seen
-// order; empty slots are skipped.
-void CollectDistinctMaterials(const ExportEntry* entries, std::vector<StdMat2*>& distinct);
+// Every slot material of the object list and then of the instance list, once, in first-seen order;
+// empty slots are skipped.
+std::vector<StdMat2*> DistinctMaterials(const UtilityRecord& record);
 
 // Writes one CHUNK_MATERIAL: colours, map amounts and states, shading values and texture names.
 void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* material);
