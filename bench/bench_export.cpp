@@ -1,6 +1,7 @@
 // Exporting a scene with one mesh of about a million faces, once with channel-1 texture coordinates
 // and once without (spherical fallback), next to the limit: writing the same number of bytes to a file
-// with a single write call. Prints the best time of several runs and the ratio to the limit.
+// with a single write call. Prints the best time of several runs, the ratio to the limit and the goal
+// for it: 1.3 with channel 1, 2 for the spherical fallback, which computes its coordinates.
 //   bench_export [faces] [runs] [channel1|spherical]
 #include "export_scenes.h"
 #include "quillex/export/export_driver.h"
@@ -35,7 +36,7 @@ template <class Work> double Best(int runs, const std::string& path, Work work) 
     return best;
 }
 
-void Measure(const char* label, int faces, bool uvs, int runs) {
+void Measure(const char* label, int faces, bool uvs, int runs, double goal) {
     UtilityRecord record = NewSceneRecord();
     AddNode("Grid", NewGridMesh(faces, uvs))->SetMtl(NewStandardMaterial("GridMtl"));
     const std::string path = TempFilePath("bench_export.bin");
@@ -56,9 +57,9 @@ void Measure(const char* label, int faces, bool uvs, int runs) {
         if (!file || fwrite(buffer.data(), 1, bytes, file) != bytes || fclose(file) != 0)
             exit(1);
     });
-    printf("%-28s %8d faces %10zu bytes   export %8.2f ms   limit %8.2f ms   ratio %5.2f\n", label,
+    printf("%-28s %8d faces %10zu bytes   export %8.2f ms   limit %8.2f ms   ratio %5.2f  goal %.1f\n", label,
            record.objectList ? HostRenderMesh(record.objectList->node).numFaces : 0, bytes, exportTime * 1e3,
-           limit * 1e3, exportTime / limit);
+           limit * 1e3, exportTime / limit, goal);
     ClearExportLists(record);
     std::filesystem::remove(path);
     std::filesystem::remove(limitPath);
@@ -71,8 +72,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? atoi(argv[2]) : 5;
     const char* only = argc > 3 ? argv[3] : "";
     if (strcmp(only, "spherical") != 0)
-        Measure("channel 1 coordinates", faces, true, runs);
+        Measure("channel 1 coordinates", faces, true, runs, 1.3);
     if (strcmp(only, "channel1") != 0)
-        Measure("spherical fallback", faces, false, runs);
+        Measure("spherical fallback", faces, false, runs, 2.0);
     return 0;
 }

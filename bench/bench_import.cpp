@@ -1,7 +1,9 @@
 // Importing a return file for a mesh of about a million faces and evaluating the node once, next to
-// the limit: copying the same bytes in memory. Prints the times and their ratios to the limit. Since
-// the import and the evaluation fill fresh memory, which costs a page fault per page, a copy into new
-// memory is shown beside it for reference.
+// the limit: reading the same file into new memory. The import must read the coordinates into memory
+// of their own (the scene keeps them), and every first touch of a page costs a page fault, so a read
+// into memory already in use would be no limit. Prints the times and their ratios to the limit with
+// the goals: the import within 1.3 times the limit, the import and one evaluation within 2.3 times
+// (the evaluation copies the coordinates into the new mesh of the host).
 //   bench_import [faces] [runs]
 #include "quillex/exchange/chunk_ids.h"
 #include "quillex/import/return_import.h"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -74,6 +77,16 @@ bool WriteFile(const char* path, const std::vector<unsigned char>& bytes) {
     return std::fclose(file) == 0 && written;
 }
 
+// Reads the whole file into new memory, as the import must; false when it cannot.
+bool ReadIntoNewMemory(const char* path, size_t size, std::unique_ptr<unsigned char[]>& into) {
+    into.reset(new unsigned char[size]);
+    FILE* file = std::fopen(path, "rb");
+    if (!file)
+        return false;
+    const bool read = std::fread(into.get(), 1, size, file) == size;
+    return std::fclose(file) == 0 && read;
+}
+
 // The node evaluates to the coordinates of the file.
 bool Applied(INode* node, const std::vector<unsigned char>& file, int faceCount) {
     const ObjectState& state = node->EvalWorldState(0);
@@ -110,22 +123,22 @@ int main(int argc, char** argv) {
     const std::vector<unsigned char> file =
         ReturnFile(uint64_t(reinterpret_cast<uintptr_t>(node)), faceCount);
     const std::string path = (std::filesystem::temp_directory_path() / "quillex_bench_import.qmx").string();
-    std::vector<unsigned char> copy(file.size());
-
-    double limit = 1e30, freshCopy = 1e30, import = 1e30, evaluate = 1e30;
+    double limit = 1e30, import = 1e30, evaluate = 1e30;
     for (int run = 0; run < runs; ++run) {
-        Clock::time_point start = Clock::now();
-        std::memcpy(copy.data(), file.data(), file.size());
-        limit = std::min(limit, Seconds(start));
-
-        start = Clock::now();
-        std::vector<unsigned char> fresh(file);
-        freshCopy = std::min(freshCopy, Seconds(start));
-
         if (!WriteFile(path.c_str(), file)) {
             std::fprintf(stderr, "bench_import: cannot write %s\n", path.c_str());
             return 1;
         }
+        std::unique_ptr<unsigned char[]> read;
+        Clock::time_point start = Clock::now();
+        const bool wasRead = ReadIntoNewMemory(path.c_str(), file.size(), read);
+        limit = std::min(limit, Seconds(start));
+        if (!wasRead || std::memcmp(read.get(), file.data(), file.size()) != 0) {
+            std::fprintf(stderr, "bench_import: cannot read %s back\n", path.c_str());
+            return 1;
+        }
+        read.reset();
+
         start = Clock::now();
         ImportReturnFile(record, path.c_str());
         import = std::min(import, Seconds(start));
@@ -134,21 +147,19 @@ int main(int argc, char** argv) {
         node->EvalWorldState(0);
         evaluate = std::min(evaluate, Seconds(start));
     }
-    if (copy != file || !Applied(node, file, faceCount)) {
+    if (!Applied(node, file, faceCount)) {
         std::fprintf(stderr, "bench_import: the node does not evaluate to the file's coordinates\n");
         return 1;
     }
 
     std::printf("bench_import: %d faces, return file of %zu bytes, best of %d runs\n", faceCount, file.size(),
                 runs);
-    std::printf("  limit: copying the bytes in memory  %9.3f ms\n", limit * 1e3);
-    std::printf("  copying them into new memory        %9.3f ms  ratio %7.1f\n", freshCopy * 1e3,
-                freshCopy / limit);
-    std::printf("  import (read, apply, delete)        %9.3f ms  ratio %7.1f\n", import * 1e3,
+    std::printf("  limit: reading the file into new memory  %9.3f ms\n", limit * 1e3);
+    std::printf("  import (read, apply, delete)             %9.3f ms  ratio %6.2f  goal 1.3\n", import * 1e3,
                 import / limit);
-    std::printf("  evaluate the node once              %9.3f ms  ratio %7.1f\n", evaluate * 1e3,
+    std::printf("  evaluate the node once                   %9.3f ms  ratio %6.2f\n", evaluate * 1e3,
                 evaluate / limit);
-    std::printf("  import and evaluate                 %9.3f ms  ratio %7.1f\n", (import + evaluate) * 1e3,
-                (import + evaluate) / limit);
+    std::printf("  import and evaluate                      %9.3f ms  ratio %6.2f  goal 2.3\n",
+                (import + evaluate) * 1e3, (import + evaluate) / limit);
     return 0;
 }
