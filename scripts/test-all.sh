@@ -63,6 +63,16 @@ for preset in "${built[@]}"; do
     fi
 done
 
+# Both builds must write the same exchange files, apart from the fields that hold addresses.
+if [ ${#built[@]} -eq 2 ]; then
+    if xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/compare-builds.sh; then
+        summary+=("both builds: the same exports of the bundled scenes")
+    else
+        failed+=("comparison of the two builds' exports")
+    fi
+    stop_wine
+fi
+
 echo
 echo "== summary"
 printf '%s\n' "${summary[@]}"
