@@ -205,6 +205,53 @@ TEST_P(ChunkLayoutTest, WritesHeadersWithBackPatchedSizesAndEndChunkLast) {
 INSTANTIATE_TEST_SUITE_P(Cases, ChunkLayoutTest, ::testing::ValuesIn(layoutCases),
                          [](const ::testing::TestParamInfo<LayoutCase>& info) { return info.param.name; });
 
+// Bytes 0, 7, 14, ... of a given length, different at every offset that matters here.
+Bytes Pattern(size_t length, int seed) {
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 7 + seed);
+    return bytes;
+}
+
+// The writer keeps a megabyte of the file in memory: chunks that start before it is handed to the file
+// and end after, blocks larger than it and blocks that fill it piece by piece all keep their bytes, and
+// every size reaches the header, in the buffer or already in the file.
+TEST_F(ChunkFileTest, ChunksAndBlocksLargerThanTheWritersBufferKeepTheirBytesAndSizes) {
+    const Bytes small = Pattern(5, 1), inner = Pattern(10, 2), large = Pattern(700 << 10, 3),
+                few = Pattern(3, 4), huge = Pattern(3 << 20, 5), piece = Pattern(600, 6);
+    const int pieces = 2000;
+    ChunkFile writer;
+    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    writer.BeginChunk(CHUNK_MESH, 1, nullptr);
+    writer.Write(small.data(), int(small.size()));
+    writer.BeginChunk(CHUNK_NULL, 2, nullptr);
+    writer.Write(inner.data(), int(inner.size()));
+    writer.EndChunk();
+    writer.Write(large.data(), int(large.size()));
+    writer.BeginChunk(CHUNK_LIGHT, 3, nullptr);
+    writer.Write(few.data(), int(few.size()));
+    writer.Write(huge.data(), int(huge.size()));
+    writer.EndChunk();
+    for (int i = 0; i < pieces; ++i)
+        writer.Write(piece.data(), int(piece.size()));
+    EXPECT_EQ(1, writer.EndChunk());
+    EXPECT_EQ(1, writer.Close());
+
+    const uint64_t lightSize = 1 + few.size() + huge.size();
+    const uint64_t meshSize =
+        1 + small.size() + (25 + inner.size()) + large.size() + (24 + lightSize) + pieces * piece.size();
+    Bytes expected = Chunk(CHUNK_MESH, 1, meshSize) + small + Chunk(CHUNK_NULL, 2, 1 + inner.size()) + inner +
+                     large + Chunk(CHUNK_LIGHT, 3, lightSize) + few + huge;
+    for (int i = 0; i < pieces; ++i)
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    expected.insert(expected.end(), endChunk.begin(), endChunk.end());
+    const Bytes written = Contents();
+    ASSERT_EQ(expected.size(), written.size());
+    const size_t firstDifference =
+        size_t(std::mismatch(expected.begin(), expected.end(), written.begin()).first - expected.begin());
+    EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
+}
+
 TEST_F(ChunkFileTest, NameAndPayloadFollowTheHeaderAsWritten) {
     ChunkFile writer;
     ASSERT_EQ(1, writer.Open(path.c_str(), 1));
