@@ -8,11 +8,22 @@
 
 #include "dialog_watcher.h"
 #include "host_ui.h"
+#include "scene/scene_edits.h"
 
 namespace {
 
+// Scene edits for the next action, run on the host's thread by a timer once a modal dialog is open.
+struct ModalEdits {
+    Interface* ip = nullptr;
+    std::vector<hostscene::SceneEdit> edits;
+    std::vector<std::string> texts; // as given, for messages
+    bool ran = false;
+    std::string errors;
+};
+
 struct Automation {
     std::vector<DialogStep> answers; // for the next action
+    ModalEdits modalEdits;           // for the next action
     std::chrono::milliseconds limit = std::chrono::seconds(60);
     std::string logPath;
 };
@@ -43,17 +54,52 @@ void LogDialog(const SeenDialog& dialog) {
     std::fclose(log);
 }
 
-// Runs action (what returns 1 on success) while the answers given for it are watched for; a failed
-// action says so in failure.
+const UINT_PTR modalEditPeriodMs = 50;
+
+// The timer of the running action's scene edits: runs them all at the first tick that finds the main
+// window disabled, that is, a modal dialog open (the timer's messages reach the dialog's loop).
+void CALLBACK RunModalEdits(HWND, UINT, UINT_PTR, DWORD) {
+    ModalEdits& pending = State().modalEdits;
+    if (pending.ran || IsWindowEnabled(pending.ip->GetMAXHWnd()))
+        return;
+    pending.ran = true;
+    for (size_t i = 0; i < pending.edits.size(); ++i) {
+        std::string error;
+        if (!hostscene::ApplySceneEdit(*pending.ip, pending.edits[i], error))
+            pending.errors += "--while-modal " + pending.texts[i] + ": " + error + "; ";
+    }
+    pending.ip->ForceCompleteRedraw(TRUE);
+}
+
+// Failures of the action's scene edits, or "" when they ran (or there were none); clears them.
+std::string FinishModalEdits() {
+    ModalEdits finished = std::move(State().modalEdits);
+    State().modalEdits = ModalEdits();
+    if (finished.edits.empty())
+        return "";
+    if (!finished.ran)
+        return "--while-modal " + finished.texts[0] + ": no modal dialog was open during the action";
+    return finished.errors.empty() ? "" : finished.errors.substr(0, finished.errors.size() - 2);
+}
+
+// Runs action (what returns 1 on success) while the answers given for it are watched for and its scene
+// edits wait for a modal dialog; a failed action says so in failure.
 template <typename Action> int RunAction(const std::string& what, Action action, const std::string& failure) {
     DialogWatcher watcher(std::move(State().answers), State().limit);
     State().answers.clear();
+    const UINT_PTR timer =
+        State().modalEdits.edits.empty() ? 0 : SetTimer(nullptr, 0, modalEditPeriodMs, RunModalEdits);
     int done = action();
+    if (timer)
+        KillTimer(nullptr, timer);
+    std::string edits = FinishModalEdits();
     std::string dialogs = watcher.Finish();
     for (const SeenDialog& dialog : watcher.Seen())
         LogDialog(dialog);
     if (!dialogs.empty())
         return Failed(what + ": " + dialogs.substr(0, dialogs.size() - 1));
+    if (!edits.empty())
+        return Failed(what + ": " + edits);
     return done ? 0 : Failed(what + ": " + failure);
 }
 
@@ -173,6 +219,18 @@ int AnswerFolderOption(HostSession&, const char* argument) {
     return AnswerWithPath("--answer-folder", argument, ChooseFolder);
 }
 
+int WhileModalOption(HostSession& session, const char* argument) {
+    hostscene::SceneEdit edit;
+    std::string error;
+    if (!hostscene::ParseSceneEdit(argument, edit, error))
+        return Failed("--while-modal " + error);
+    ModalEdits& pending = State().modalEdits;
+    pending.ip = session.ip;
+    pending.edits.push_back(edit);
+    pending.texts.push_back(argument);
+    return 0;
+}
+
 int DialogTimeoutOption(HostSession&, const char* seconds) {
     char* end = nullptr;
     double value = std::strtod(seconds, &end);
@@ -213,6 +271,10 @@ std::vector<CommandOption> AutomationOptions() {
          "type FILE into the next open-file dialog", AnswerFileOption},
         {"--answer-folder", OptionArgument::Required, "CAPTION=FOLDER",
          "choose FOLDER in the next folder browser", AnswerFolderOption},
+        {"--while-modal", OptionArgument::Required, "delete:NODE|assign:NODE=MATERIAL|free:MATERIAL",
+         "change the scene while the next action's modal dialog is open: delete a node, give it a material "
+         "(the scene's of that name, or a new one), or take a material off every node and material",
+         WhileModalOption},
         {"--dialog-timeout", OptionArgument::Required, "SECONDS",
          "how long a dialog may take to appear or stay unanswered (default 60)", DialogTimeoutOption},
         {"--dialog-log", OptionArgument::Required, "FILE",
@@ -225,5 +287,7 @@ int FinishAutomation(HostSession& session, int status) {
     if (status == 0 && !State().answers.empty())
         return Failed("answers given after the last action: the first expects \"" +
                       State().answers[0].caption + "\"");
+    if (status == 0 && !State().modalEdits.edits.empty())
+        return Failed("--while-modal " + State().modalEdits.texts[0] + ": given after the last action");
     return status;
 }

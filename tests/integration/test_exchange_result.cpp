@@ -317,4 +317,37 @@ TEST_F(ExchangeResult, EveryChannelAndValueThePainterReturnsLandsOnItsMaterialCh
     }
 }
 
+// The host keeps running while the painter works: a script deletes an instance and a node whose
+// material goes with it, gives a node a new material and frees a sub-material. What still has its
+// target gets the painter's work; the rest is skipped, and the host goes on.
+TEST_F(ExchangeResult, ASceneChangedDuringTheWaitGetsOnlyWhatIsStillThere) {
+    PainterScript painter(folder, "paint", 3000);
+
+    ProgramRun run =
+        Qhost("--scene " + Quoted(Scene("exchange-demo.json")) +
+              " --open-utility \"Quillmere 3D Exchange\" --while-modal delete:Crate02"
+              " --while-modal delete:Lamp --while-modal assign:Floor=Fresh --while-modal free:Paint"
+              " --press \"Export Scene\" --report");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_FALSE(PathExists(exchangePath));
+    std::vector<json> reports = Reports(run);
+    ASSERT_EQ(reports.size(), 1u) << run.out;
+    std::map<std::string, json> modifiers = Modifiers(reports[0]);
+    EXPECT_EQ(modifiers.count("Crate02"), 0u);
+    EXPECT_EQ(modifiers.count("Lamp"), 0u);
+    for (const char* node : {"Crate01", "Crate03", "Floor"})
+        EXPECT_EQ(modifiers.at(node), json::array({"QuillmereUVWImport"})) << node;
+    EXPECT_EQ(Objects(reports[0]).at("Crate03"), Objects(reports[0]).at("Crate01"));
+
+    // The painter returned a texture for each exported material: Wood, still used through the crates'
+    // material, takes it; Fresh was not exported; Paint and Brass are gone.
+    std::map<std::string, json> materials;
+    for (const json& material : reports[0].at("materials"))
+        materials[material.at("name")] = material;
+    EXPECT_EQ(materials.count("Paint"), 0u);
+    EXPECT_EQ(materials.count("Brass"), 0u);
+    EXPECT_TRUE(materials.at("Wood").at("maps")[1].at("file").is_string()) << materials.at("Wood").dump();
+    EXPECT_TRUE(materials.at("Fresh").at("maps")[1].at("file").is_null()) << materials.at("Fresh").dump();
+}
+
 } // namespace

@@ -96,6 +96,8 @@ class HOSTCORE_API Interface {
     void SetAmbient(TimeValue t, const Point3& color);
     // Deletes every node and object of the scene and starts a new, empty one.
     void ResetScene();
+    // Deletes node and its children; the active viewport forgets them. The root is not deleted.
+    void DeleteNode(INode* node);
     // Reference targets that belong to the scene without a node (for example a plug-in's scene
     // state object): the scene holds them and its scene file stores them.
     void AddSceneObject(ReferenceTarget* obj);

@@ -92,6 +92,18 @@ void Interface::ResetScene() {
     state->viewport.closestHit = nullptr;
 }
 
+void Interface::DeleteNode(INode* node) {
+    if (!node || node->IsRootNode())
+        return;
+    for (INode** held : {&state->viewport.camera, &state->viewport.closestHit})
+        for (INode* up = *held; up; up = up->GetParentNode())
+            if (up == node) {
+                *held = nullptr;
+                break;
+            }
+    delete node;
+}
+
 void Interface::AddSceneObject(ReferenceTarget* obj) {
     if (!obj ||
         std::find(state->sceneObjects.begin(), state->sceneObjects.end(), obj) != state->sceneObjects.end())
