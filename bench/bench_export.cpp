@@ -3,6 +3,7 @@
 // with a single write call. Prints the best time of several runs, the ratio to the limit and the goal
 // for it: 1.3 with channel 1, 2 for the spherical fallback, which computes its coordinates.
 //   bench_export [faces] [runs] [channel1|spherical]
+#include "bench_support.h"
 #include "export_scenes.h"
 #include "quillex/export/export_driver.h"
 #include "quillex/materials/export_lists.h"
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // Best time of `runs` calls of `work`, each writing a new file (truncating an old one of the same size
 // costs about as much again on some file systems).

@@ -5,6 +5,7 @@
 // the goals: the import within 1.3 times the limit, the import and one evaluation within 2.3 times
 // (the evaluation copies the coordinates into the new mesh of the host).
 //   bench_import [faces] [runs]
+#include "bench_support.h"
 #include "quillex/exchange/chunk_ids.h"
 #include "quillex/import/return_import.h"
 
@@ -22,17 +23,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <class T> void Put(std::vector<unsigned char>& bytes, const T& value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
-}
 
 // A grid of quads, two triangles each, with at least faceCount faces.
 TriObject* GridMesh(int faceCount) {
@@ -67,14 +57,6 @@ std::vector<unsigned char> ReturnFile(uint64_t key, int faceCount) {
         Put(bytes, uint64_t(1));
     bytes.push_back(0);
     return bytes;
-}
-
-bool WriteFile(const char* path, const std::vector<unsigned char>& bytes) {
-    FILE* file = std::fopen(path, "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 // Reads the whole file into new memory, as the import must; false when it cannot.
@@ -125,7 +107,7 @@ int main(int argc, char** argv) {
     const std::string path = (std::filesystem::temp_directory_path() / "quillex_bench_import.qmx").string();
     double limit = 1e30, import = 1e30, evaluate = 1e30;
     for (int run = 0; run < runs; ++run) {
-        if (!WriteFile(path.c_str(), file)) {
+        if (!WriteFile(path, file)) {
             std::fprintf(stderr, "bench_import: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -4,11 +4,13 @@
 // to the imports at n (100 ms), and how much more than twice the time at n / 2 the time at n takes
 // (1.0 for work linear in the nodes, 2.0 for quadratic).
 //   bench_scale [nodes] [runs]
+#include "bench_support.h"
 #include "export_scenes.h"
 #include "quillex/exchange/chunk_ids.h"
 #include "quillex/export/export_driver.h"
 #include "quillex/import/return_import.h"
 #include "quillex/materials/export_lists.h"
+#include "quillex/record/exported_objects.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,27 +22,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 const double importLimit = 0.1;
-
-double Seconds(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-template <class T> void Put(std::vector<unsigned char>& bytes, const T& value) {
-    const auto* p = reinterpret_cast<const unsigned char*>(&value);
-    bytes.insert(bytes.end(), p, p + sizeof value);
-}
 
 void PutChunk(std::vector<unsigned char>& bytes, uint32_t id, uint64_t key,
               const std::vector<unsigned char>& payload) {
     Put(bytes, id), Put(bytes, uint32_t(0)), Put(bytes, key), Put(bytes, uint64_t(1 + payload.size()));
     bytes.push_back(0);
     bytes.insert(bytes.end(), payload.begin(), payload.end());
-}
-
-uint64_t KeyOf(const void* object) {
-    return uint64_t(reinterpret_cast<uintptr_t>(object));
 }
 
 // A UV chunk for one face.
@@ -77,14 +65,6 @@ std::vector<unsigned char> ReturnFile(const std::vector<uint64_t>& keys, uint32_
         PutChunk(bytes, id, key, payload);
     PutChunk(bytes, CHUNK_END, 0, {});
     return bytes;
-}
-
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 struct Times {
