@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fwrite(data, 1, size, out) != size || fclose(out) != 0)
         abort();
     ChunkFile reader;
-    if (!reader.Open(InputPath().c_str(), 0))
+    if (!reader.Open(InputPath().c_str(), ChunkFile::ForReading))
         abort();
     Walk(reader, UINT32_MAX);
     reader.Close();

@@ -78,7 +78,7 @@ int ReadMaterialList(ChunkFile& file, ChunkPayload& body, std::vector<ExchangeMa
 
 int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error) {
     ChunkFile file;
-    if (!file.Open(path, 0)) {
+    if (!file.Open(path, ChunkFile::ForReading)) {
         error = std::string("cannot open the exchange file ") + path;
         return 0;
     }

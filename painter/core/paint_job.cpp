@@ -168,7 +168,7 @@ class PaintWork {
 
     int WriteReturnFile(const std::string& returnPath) {
         ChunkFile file;
-        if (!file.Open(returnPath.c_str(), 1))
+        if (!file.Open(returnPath.c_str(), ChunkFile::ForWriting))
             return 0;
         int written = 1;
         for (size_t m = 0; m < scene.meshes.size(); ++m) {

@@ -46,7 +46,8 @@ ChunkFile::~ChunkFile() {
     Close();
 }
 
-int ChunkFile::Open(const char* path, int writing) {
+int ChunkFile::Open(const char* path, Mode mode) {
+    const bool writing = mode == ForWriting;
     if (file || !path)
         return 0;
     file = fopen(path, writing ? "w+b" : "rb");
@@ -59,10 +60,10 @@ int ChunkFile::Open(const char* path, int writing) {
     // A writer's blocks need no second copy in the stream.
     setvbuf(file, nullptr, writing ? _IONBF : _IOFBF, writing ? 0 : streamBufferSize);
     fileSize = writing ? 0 : SizeOf(file);
-    this->writing = writing != 0;
+    this->writing = writing;
     buffered = 0;
     depth = 0;
-    failed = 0;
+    failed = false;
     position = 0;
     return 1;
 }
@@ -78,7 +79,7 @@ int ChunkFile::Close() {
         Flush();
     }
     if (fclose(file) != 0 && writing)
-        failed = 1;
+        failed = true;
     file = nullptr;
     depth = 0;
     return !failed;
@@ -192,7 +193,7 @@ int ChunkFile::Put(const void* data, int64_t length) {
     if (failed)
         return 0;
     if (position + length > sizeLimit) {
-        failed = 1;
+        failed = true;
         return 0;
     }
     // Blocks of a quarter of the buffer and more go to the file without a copy, after what is buffered.
@@ -201,7 +202,7 @@ int ChunkFile::Put(const void* data, int64_t length) {
         return 0;
     if (direct) {
         if (fwrite(data, 1, static_cast<size_t>(length), file) != static_cast<size_t>(length)) {
-            failed = 1;
+            failed = true;
             return 0;
         }
     } else {
@@ -216,7 +217,7 @@ int ChunkFile::Flush() {
     const size_t length = static_cast<size_t>(buffered);
     buffered = 0;
     if (length > 0 && fwrite(buffer.get(), 1, length, file) != length)
-        failed = 1;
+        failed = true;
     return !failed;
 }
 
@@ -233,7 +234,7 @@ int ChunkFile::PatchSize(int64_t mark, uint64_t size) {
     // Everything before the buffer is in the file, and the file stands at its end.
     if (fseek(file, static_cast<long>(mark), SEEK_SET) != 0 || fwrite(field, 1, 8, file) != 8 ||
         fseek(file, static_cast<long>(bufferStart), SEEK_SET) != 0) {
-        failed = 1;
+        failed = true;
         return 0;
     }
     return 1;
@@ -243,7 +244,7 @@ int ChunkFile::SeekTo(int64_t target) {
     if (failed)
         return 0;
     if (target != position && fseek(file, static_cast<long>(target), SEEK_SET) != 0) {
-        failed = 1;
+        failed = true;
         return 0;
     }
     position = target;

@@ -39,9 +39,12 @@ class ChunkFile {
     ChunkFile(const ChunkFile&) = delete;
     ChunkFile& operator=(const ChunkFile&) = delete;
 
+    // How Open opens a file; the values are the mode flag that callers have always passed.
+    enum Mode : int { ForReading = 0, ForWriting = 1 };
+
     // Opens path for writing ("w+b", created or truncated) or for reading ("rb"). Refused while a file
     // is open.
-    int Open(const char* path, int writing);
+    int Open(const char* path, Mode mode);
     // A writer ends the open chunks and writes the end chunk first; 0 when anything failed to reach the
     // file. The stream is closed in every case.
     int Close();
@@ -54,8 +57,8 @@ class ChunkFile {
     int Write(const void* data, int length);
     // Writer: 32-bit floats, each one that is not finite written as 0.0.
     int WriteFloats(const float* values, int count);
-    // Writer: 1 once a write, seek or close has failed since Open.
-    int Failed() const { return failed; }
+    // Writer: whether a write, seek or close has failed since Open.
+    bool Failed() const { return failed; }
 
     // Reader: reads the next header and opens its chunk. Returns 0 and closes the file at the end chunk
     // (header filled in), at the end of the file and at a malformed header; returns 0 and reads nothing
@@ -85,8 +88,8 @@ class ChunkFile {
     FILE* file = nullptr;
     int depth = 0;
     int32_t marks[16] = {}; // writer: position of the size field; reader: position after the chunk
-    int writing = 0;
-    int failed = 0;
+    bool writing = false;
+    bool failed = false;
     int64_t position = 0; // tracked, so that no operation needs ftell
     int64_t fileSize = 0; // reader: the size of the file when it was opened
     // Writer: the bytes from position - buffered on, not yet in the file; no buffer when it could not be

@@ -5,24 +5,24 @@ bool ChunkPayload::Fits(int64_t length) {
     return ok;
 }
 
-bool ChunkPayload::Read(void* data, int64_t length) {
+int ChunkPayload::Read(void* data, int64_t length) {
     ok = Fits(length) && file.Read(data, static_cast<int>(length));
     return ok;
 }
 
-bool ChunkPayload::String(std::string& text, size_t limit) {
+int ChunkPayload::String(std::string& text, size_t limit) {
     text.clear();
     for (char c = 0; Read(&c, 1); text.push_back(c)) {
         if (c == 0)
-            return true;
+            return 1;
         if (text.size() == limit)
             break;
     }
     ok = false;
-    return false;
+    return 0;
 }
 
-bool ChunkPayload::Count(int64_t itemSize, int32_t& count) {
+int ChunkPayload::Count(int64_t itemSize, int32_t& count) {
     ok = Field(count) && count >= 0 && count * itemSize <= file.BytesLeft();
     return ok;
 }

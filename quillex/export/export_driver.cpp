@@ -35,13 +35,13 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
 void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
     std::vector<uint32_t> batch;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
-        if (entry->kind >= ENTRY_GEOMETRY_MIN)
+        if (entry->kind >= geometryEntryMin)
             WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene, batch);
-        else if (entry->kind == ENTRY_LIGHT)
+        else if (entry->kind == lightEntry)
             WriteLightNode(record, entry->node, chunkFile);
-        else if (entry->kind == ENTRY_CAMERA)
+        else if (entry->kind == cameraEntry)
             WriteCameraNode(record, entry->node, chunkFile);
-        else if (entry->kind == ENTRY_NULL)
+        else if (entry->kind == nullEntry)
             WriteNullNode(record, entry->node, chunkFile);
     }
 }
@@ -53,7 +53,7 @@ int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, int 
 
 int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, INode* pickedNode,
                 int selectedOnly) {
-    if (!chunkFile.Open(path, 1)) {
+    if (!chunkFile.Open(path, ChunkFile::ForWriting)) {
         TellUser(record, fileErrorMessage);
         return 0;
     }
@@ -92,7 +92,7 @@ void GroupInstances(UtilityRecord& record) {
     ExportEntry** link = &record.objectList;
     record.objectListTail = nullptr;
     while (ExportEntry* entry = *link) {
-        if (entry->kind >= ENTRY_GEOMETRY_MIN) {
+        if (entry->kind >= geometryEntryMin) {
             const auto [found, isNew] = groupOfObject.try_emplace(entry->kind, masters.size());
             if (isNew) {
                 masters.push_back(entry->node);

@@ -255,7 +255,7 @@ void ImportMaterial(const ImportTargets& targets, ChunkPayload& payload, uint64_
 // more bytes than the chunk and the file hold.
 void ApplyReturnFile(const UtilityRecord& record, const char* path) {
     ChunkFile file;
-    if (!file.Open(path, 0))
+    if (!file.Open(path, ChunkFile::ForReading))
         return;
     ImportTargets targets{record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode())};
     ChunkHeader header;

@@ -123,12 +123,12 @@ void VisitNode(UtilityRecord& record, INode* node, int selectedOnly) {
     const int children = node->NumberOfChildren();
 
     if (superClassID == LIGHT_CLASS_ID) {
-        AppendEntry(record, node, ENTRY_LIGHT, nullptr);
+        AppendEntry(record, node, lightEntry, nullptr);
     } else if (superClassID == CAMERA_CLASS_ID) {
-        AppendEntry(record, node, ENTRY_CAMERA, nullptr);
+        AppendEntry(record, node, cameraEntry, nullptr);
     } else if (excluded || superClassID != GEOMOBJECT_CLASS_ID || !evaluated->IsRenderable()) {
         if (node->IsTarget() || children > 0)
-            AppendEntry(record, node, ENTRY_NULL, nullptr);
+            AppendEntry(record, node, nullEntry, nullptr);
     } else {
         Mtl* material = node->GetMtl();
         SlotCell* slots = BuildMaterialSlots(material);
@@ -137,7 +137,7 @@ void VisitNode(UtilityRecord& record, INode* node, int selectedOnly) {
         } else {
             FreeSlotCells(slots);
             if (node->IsTarget())
-                AppendEntry(record, node, ENTRY_NULL, nullptr);
+                AppendEntry(record, node, nullEntry, nullptr);
         }
     }
 

@@ -15,7 +15,7 @@ ExportedObjects::ExportedObjects(const UtilityRecord& record) {
     for (const ExportEntry* list : {record.objectList, record.instanceList})
         for (const ExportEntry* entry = list; entry; entry = entry->next) {
             // Lights, cameras and transform-only nodes get no return chunks.
-            if (list == record.instanceList || entry->kind >= ENTRY_GEOMETRY_MIN)
+            if (list == record.instanceList || entry->kind >= geometryEntryMin)
                 nodes.emplace(KeyOf(entry->node), entry->node);
             for (const SlotCell* slot = entry->slots; slot; slot = slot->next)
                 if (slot->material)

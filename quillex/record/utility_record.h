@@ -5,11 +5,11 @@
 #include "max.h"
 
 // Entry kinds of the object list; a geometry entry holds its node's object reference instead.
-constexpr UINT_PTR ENTRY_LIGHT = 1;
-constexpr UINT_PTR ENTRY_CAMERA = 2;
-constexpr UINT_PTR ENTRY_NULL = 3;
+constexpr UINT_PTR lightEntry = 1;
+constexpr UINT_PTR cameraEntry = 2;
+constexpr UINT_PTR nullEntry = 3;
 // Kinds from here up are object references (addresses), that is, geometry entries.
-constexpr UINT_PTR ENTRY_GEOMETRY_MIN = 100;
+constexpr UINT_PTR geometryEntryMin = 100;
 
 // One material ID slot of a geometry node: a Standard material, or null for an unusable slot.
 struct SlotCell {

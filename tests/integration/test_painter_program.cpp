@@ -151,7 +151,7 @@ class PainterProgramTest : public ::testing::Test {
     // One material and one mesh of two faces.
     void WriteExchangeFile() {
         ChunkFile file;
-        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), ChunkFile::ForWriting));
         const uint32_t one = 1;
         file.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
         file.Write(&one, 4);

@@ -145,7 +145,7 @@ ExchangeFile ExportAndRead(UtilityRecord& record, const std::string& name, INode
 ExchangeFile WriteAndRead(const std::string& name, const std::function<void(ChunkFile&)>& write) {
     const std::string path = TempFilePath(name);
     ChunkFile chunkFile;
-    if (!chunkFile.Open(path.c_str(), 1))
+    if (!chunkFile.Open(path.c_str(), ChunkFile::ForWriting))
         return ExchangeFile{{}, "cannot open " + path};
     write(chunkFile);
     chunkFile.Close();

@@ -91,7 +91,7 @@ class ChunkFileTest : public ::testing::Test {
         unsigned char byte;
         EXPECT_EQ(0, reader.ReadChunkHeader(header));
         EXPECT_EQ(0, reader.Read(&byte, 1));
-        EXPECT_EQ(1, reader.Open(path.c_str(), 0));
+        EXPECT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     }
 
     std::filesystem::path dir;
@@ -185,10 +185,10 @@ class ChunkLayoutTest : public ChunkFileTest, public ::testing::WithParamInterfa
 TEST_P(ChunkLayoutTest, WritesHeadersWithBackPatchedSizesAndEndChunkLast) {
     const LayoutCase& c = GetParam();
     ChunkFile writer;
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
     c.write(writer);
     EXPECT_EQ(1, writer.Close());
-    EXPECT_EQ(0, writer.Failed());
+    EXPECT_FALSE(writer.Failed());
 
     const Bytes bytes = Contents();
     ASSERT_EQ(c.fileSize, bytes.size());
@@ -221,7 +221,7 @@ TEST_F(ChunkFileTest, ChunksAndBlocksLargerThanTheWritersBufferKeepTheirBytesAnd
                 few = Pattern(3, 4), huge = Pattern(3 << 20, 5), piece = Pattern(600, 6);
     const int pieces = 2000;
     ChunkFile writer;
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
     writer.BeginChunk(CHUNK_MESH, 1, nullptr);
     writer.Write(small.data(), int(small.size()));
     writer.BeginChunk(CHUNK_NULL, 2, nullptr);
@@ -254,7 +254,7 @@ TEST_F(ChunkFileTest, ChunksAndBlocksLargerThanTheWritersBufferKeepTheirBytesAnd
 
 TEST_F(ChunkFileTest, NameAndPayloadFollowTheHeaderAsWritten) {
     ChunkFile writer;
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
     writer.BeginChunk(CHUNK_CAMERA, 0x0102030405060708u, "Cam");
     writer.Write(payload, 3);
     writer.Close();
@@ -272,12 +272,12 @@ TEST_F(ChunkFileTest, NamesAreCutAt254BytesAndThePayloadStaysInPlace) {
         const std::string name(length, 'n');
         {
             ChunkFile writer;
-            ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+            ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
             writer.BeginChunk(CHUNK_NULL, 1, name.c_str());
             writer.Write(payload, 4);
         }
         ChunkFile reader;
-        ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+        ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
         ChunkHeader header;
         ASSERT_EQ(1, reader.ReadChunkHeader(header));
         EXPECT_EQ(std::string(reader.ReadString()), name.substr(0, 254));
@@ -296,7 +296,7 @@ TEST_F(ChunkFileTest, WriteFloatsWritesEveryNonFiniteValueAsZero) {
         values.push_back(i % 3 ? float(i) : -std::numeric_limits<float>::signaling_NaN());
     {
         ChunkFile writer;
-        ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+        ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
         writer.BeginChunk(CHUNK_NULL, 0, nullptr);
         ASSERT_EQ(1, writer.WriteFloats(values.data(), int(values.size())));
     }
@@ -311,7 +311,7 @@ TEST_F(ChunkFileTest, WriteFloatsWritesEveryNonFiniteValueAsZero) {
 TEST_F(ChunkFileTest, DestructorClosesAndTerminatesTheFile) {
     {
         ChunkFile writer;
-        ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+        ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
         writer.BeginChunk(CHUNK_MESH, 3, nullptr);
         writer.Write(payload, 4);
     }
@@ -322,23 +322,23 @@ TEST_F(ChunkFileTest, OpenWhileOpenIsRefusedAndLeavesTheOpenFileAlone) {
     const std::string other = (dir / "other.bin").string();
     ChunkFile writer;
     EXPECT_EQ(0, writer.Close());
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
     writer.BeginChunk(CHUNK_MESH, 3, nullptr);
-    EXPECT_EQ(0, writer.Open(other.c_str(), 1));
-    EXPECT_EQ(0, writer.Open(path.c_str(), 0));
+    EXPECT_EQ(0, writer.Open(other.c_str(), ChunkFile::ForWriting));
+    EXPECT_EQ(0, writer.Open(path.c_str(), ChunkFile::ForReading));
     writer.Write(payload, 4);
     EXPECT_EQ(1, writer.Close());
 
     EXPECT_FALSE(std::filesystem::exists(other));
     EXPECT_EQ(Chunk(CHUNK_MESH, 3, 5) + Bytes(payload, payload + 4) + endChunk, Contents());
     EXPECT_EQ(0, writer.Close());
-    EXPECT_EQ(0, writer.Open((dir / "missing" / "file.bin").string().c_str(), 0));
-    EXPECT_EQ(1, writer.Open(other.c_str(), 1));
+    EXPECT_EQ(0, writer.Open((dir / "missing" / "file.bin").string().c_str(), ChunkFile::ForReading));
+    EXPECT_EQ(1, writer.Open(other.c_str(), ChunkFile::ForWriting));
 }
 
 TEST_F(ChunkFileTest, WriterRefusesToReadAndReaderRefusesToWrite) {
     ChunkFile file;
-    ASSERT_EQ(1, file.Open(path.c_str(), 1));
+    ASSERT_EQ(1, file.Open(path.c_str(), ChunkFile::ForWriting));
     file.BeginChunk(CHUNK_MESH, 0, "x");
     ChunkHeader header;
     unsigned char byte;
@@ -347,7 +347,7 @@ TEST_F(ChunkFileTest, WriterRefusesToReadAndReaderRefusesToWrite) {
     EXPECT_STREQ("", file.ReadString());
     file.Close();
 
-    ASSERT_EQ(1, file.Open(path.c_str(), 0));
+    ASSERT_EQ(1, file.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, file.ReadChunkHeader(header));
     EXPECT_EQ(0, file.BeginChunk(CHUNK_MESH, 0, nullptr));
     EXPECT_EQ(0, file.Write(payload, 1));
@@ -359,7 +359,7 @@ TEST_F(ChunkFileTest, WriterRefusesToReadAndReaderRefusesToWrite) {
 TEST_F(ChunkFileTest, ReaderDescendsReadsPartlyAndSkipsToEachChunkEnd) {
     const unsigned char count[4] = {2, 0, 0, 0};
     ChunkFile writer;
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
     writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
     writer.Write(payload, 12);
     writer.EndChunk();
@@ -380,7 +380,7 @@ TEST_F(ChunkFileTest, ReaderDescendsReadsPartlyAndSkipsToEachChunkEnd) {
     ChunkFile reader;
     ChunkHeader header;
     unsigned char bytes[8] = {};
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     EXPECT_EQ(CHUNK_ENVIRONMENT, header.id);
     EXPECT_EQ(13u, header.size);
@@ -420,7 +420,7 @@ TEST_F(ChunkFileTest, ReadOfFourBytesWithThreeLeftFails) {
     ChunkFile reader;
     ChunkHeader header;
     unsigned char bytes[4];
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     EXPECT_STREQ("", reader.ReadString());
     EXPECT_EQ(0, reader.Read(bytes, 4));
@@ -435,7 +435,7 @@ TEST_F(ChunkFileTest, BytesLeftFollowTheInnermostChunkAndStopAtTheFileEnd) {
     ChunkFile reader;
     ChunkHeader header;
     unsigned char bytes[4];
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     EXPECT_EQ(0, reader.BytesLeft()) << "no chunk open";
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     EXPECT_EQ(30, reader.BytesLeft());
@@ -456,7 +456,7 @@ TEST_F(ChunkFileTest, PayloadReadsFieldsUpToTheChunkEndAndFailsFromThereOn) {
     Store(Chunk(CHUNK_ENVIRONMENT, 0, 1 + 6) + Bytes{1, 0, 0, 0, 2, 0} + Chunk(CHUNK_VIEW, 9, 1) + endChunk);
     ChunkFile reader;
     ChunkHeader header;
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     ChunkPayload payload(reader);
     std::string name = "x";
@@ -500,7 +500,7 @@ TEST_P(PayloadStringTest, TakesStringsUpToTheLimitWhoseZeroLiesInTheChunk) {
           endChunk);
     ChunkFile reader;
     ChunkHeader header;
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     reader.ReadString(); // the empty name that Chunk() writes
     ChunkPayload payload(reader);
@@ -536,7 +536,7 @@ TEST_P(PayloadCountTest, RefusesCountsWhoseItemsDoNotFitInTheChunk) {
     Store(Chunk(CHUNK_MESH, 0, c.size) + c.count + Bytes(c.itemsLen, 0x11));
     ChunkFile reader;
     ChunkHeader header;
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     reader.ReadString();
     ChunkPayload payload(reader);
@@ -567,7 +567,7 @@ TEST_P(ReadStringTest, ReturnsAtMost255BytesAndLeavesTheRestInTheStream) {
     ChunkFile reader;
     ChunkHeader header;
     unsigned char byte = 0;
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     ASSERT_EQ(1, reader.ReadChunkHeader(header));
     EXPECT_EQ(name.substr(0, 255), reader.ReadString());
     if (name.size() >= 255) {
@@ -582,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(NameLengths, ReadStringTest, ::testing::Values(0, 1, 25
 TEST_F(ChunkFileTest, ReadStringStopsAtTheEndOfTheFile) {
     Store(Bytes{'a', 'b'});
     ChunkFile reader;
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     EXPECT_STREQ("ab", reader.ReadString());
     EXPECT_STREQ("", reader.ReadString());
 }
@@ -645,7 +645,7 @@ class ChunkInputTest : public ChunkFileTest, public ::testing::WithParamInterfac
 TEST_P(ChunkInputTest, ReaderStopsAtTheEndOrAtTheFirstBadHeaderAndCloses) {
     Store(GetParam().bytes);
     ChunkFile reader;
-    ASSERT_EQ(1, reader.Open(path.c_str(), 0));
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
     std::vector<uint32_t> ids;
     Walk(reader, ids, UINT32_MAX);
     EXPECT_EQ(GetParam().ids, ids);
@@ -667,33 +667,34 @@ TEST_F(ChunkFileTest, FileOfExactlyTheLimitIsWrittenAndOneByteMoreFails) {
     for (int64_t limit : {62, 61}) {
         SCOPED_TRACE(limit);
         LimitedChunkFile writer(limit);
-        ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+        ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
         writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
         EXPECT_EQ(1, writer.Write(payload, 12));
         EXPECT_EQ(1, writer.EndChunk());
         const int fits = limit == 62 ? 1 : 0;
         EXPECT_EQ(fits, writer.Close());
-        EXPECT_EQ(1 - fits, writer.Failed());
+        EXPECT_EQ(fits == 0, writer.Failed());
         EXPECT_LE(Contents().size(), static_cast<size_t>(limit));
     }
 }
 
 TEST_F(ChunkFileTest, WriteThatWouldPassTheLimitStopsAllLaterWrites) {
     LimitedChunkFile writer(40);
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1));
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
     ASSERT_EQ(1, writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr));
     EXPECT_EQ(1, writer.Write(payload, 12));
-    EXPECT_EQ(0, writer.Failed());
+    EXPECT_FALSE(writer.Failed());
     EXPECT_EQ(0, writer.Write(payload, 4));
-    EXPECT_EQ(1, writer.Failed());
+    EXPECT_TRUE(writer.Failed());
     EXPECT_EQ(0, writer.Write(payload, 1)); // would fit, but the file is already lost
     EXPECT_EQ(0, writer.EndChunk());
     EXPECT_EQ(0, writer.BeginChunk(CHUNK_MESH, 0, nullptr));
     EXPECT_EQ(0, writer.Close());
     EXPECT_EQ(37u, Contents().size());
 
-    ASSERT_EQ(1, writer.Open(path.c_str(), 1)); // a new file starts without the old failure
-    EXPECT_EQ(0, writer.Failed());
+    // A new file starts without the old failure.
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
+    EXPECT_FALSE(writer.Failed());
     EXPECT_EQ(1, writer.Close());
     EXPECT_EQ(endChunk, Contents());
 }
@@ -712,14 +713,14 @@ class DiskFullTest : public ::testing::TestWithParam<DiskFullCase> {};
 
 TEST_P(DiskFullTest, CloseReportsTheLostFile) {
     ChunkFile writer;
-    if (!writer.Open("/dev/full", 1))
+    if (!writer.Open("/dev/full", ChunkFile::ForWriting))
         GTEST_SKIP() << "no /dev/full here";
     const std::vector<unsigned char> data(GetParam().payloadBytes, 7);
     writer.BeginChunk(CHUNK_MESH, 0, "Box01");
     EXPECT_EQ(GetParam().writeSucceeds, writer.Write(data.data(), static_cast<int>(data.size())));
-    EXPECT_EQ(1 - GetParam().writeSucceeds, writer.Failed());
+    EXPECT_EQ(GetParam().writeSucceeds == 0, writer.Failed());
     EXPECT_EQ(0, writer.Close());
-    EXPECT_EQ(1, writer.Failed());
+    EXPECT_TRUE(writer.Failed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Payloads, DiskFullTest,

@@ -131,7 +131,7 @@ TEST_F(ExportLists, UnsuitableMaterialLeavesLightsAndCamerasOnly) {
     Mesh("Blended")->SetMtl(NewBlendMtl());
     CollectExportObjects(record, nullptr, 0);
     EXPECT_EQ(record.geometryCount, 0);
-    EXPECT_EQ(EntriesOf(record.objectList), (Entries{{light, ENTRY_LIGHT}, {camera, ENTRY_CAMERA}}));
+    EXPECT_EQ(EntriesOf(record.objectList), (Entries{{light, lightEntry}, {camera, cameraEntry}}));
 }
 
 TEST_F(ExportLists, NodeStatesDecideBetweenGeometryNullAndNothing) {
@@ -171,18 +171,18 @@ TEST_F(ExportLists, NodeStatesDecideBetweenGeometryNullAndNothing) {
 
     CollectExportObjects(record, nullptr, 1);
     EXPECT_EQ(EntriesOf(record.objectList), (Entries{
-                                                {hiddenParent, ENTRY_NULL},
+                                                {hiddenParent, nullEntry},
                                                 {visibleChild, GeometryKind(visibleChild)},
-                                                {frozenParent, ENTRY_NULL},
-                                                {bone, ENTRY_NULL},
+                                                {frozenParent, nullEntry},
+                                                {bone, nullEntry},
                                                 {boneChild, GeometryKind(boneChild)},
-                                                {unrenderableParent, ENTRY_NULL},
+                                                {unrenderableParent, nullEntry},
                                                 {unrenderableChild, GeometryKind(unrenderableChild)},
-                                                {shape, ENTRY_NULL},
-                                                {camera, ENTRY_CAMERA},
-                                                {unselectedTarget, ENTRY_NULL},
+                                                {shape, nullEntry},
+                                                {camera, cameraEntry},
+                                                {unselectedTarget, nullEntry},
                                                 {selectedChild, GeometryKind(selectedChild)},
-                                                {hiddenLight, ENTRY_LIGHT},
+                                                {hiddenLight, lightEntry},
                                             }));
     EXPECT_EQ(record.geometryCount, 4);
 }
@@ -195,7 +195,7 @@ TEST_F(ExportLists, ExportSelectedWithNothingSelectedRecordsNoGeometry) {
     AddBox("Child", parent);
     CollectExportObjects(record, nullptr, 1);
     EXPECT_EQ(record.geometryCount, 0);
-    EXPECT_EQ(EntriesOf(record.objectList), (Entries{{light, ENTRY_LIGHT}, {target, ENTRY_NULL}}));
+    EXPECT_EQ(EntriesOf(record.objectList), (Entries{{light, lightEntry}, {target, nullEntry}}));
 }
 
 TEST_F(ExportLists, ExportObjectTakesTheWholeClosedGroupButOnlyThePickedNodeOfAnOpenOne) {
@@ -214,7 +214,7 @@ TEST_F(ExportLists, ExportObjectTakesTheWholeClosedGroupButOnlyThePickedNodeOfAn
         CollectExportObjects(record, members[1], 0);
         EXPECT_EQ(record.pickedNode, members[1]);
         EXPECT_EQ(record.pickGroupHead, open ? nullptr : head);
-        Entries expected{{head, ENTRY_NULL}};
+        Entries expected{{head, nullEntry}};
         if (!open)
             expected.emplace_back(members[0], GeometryKind(members[0]));
         expected.emplace_back(members[1], GeometryKind(members[1]));
@@ -266,16 +266,16 @@ TEST_F(GroupingInstances, GroupsFollowTheOrderOfTheirMasters) {
     const UINT_PTR objectX = 0x10000, objectY = 0x20000;
     INode *x1 = Node("X1"), *light = Node("Light"), *y1 = Node("Y1"), *y2 = Node("Y2"), *x2 = Node("X2");
     Append(x1, objectX);
-    Append(light, ENTRY_LIGHT);
+    Append(light, lightEntry);
     Append(y1, objectY);
     Append(y2, objectY);
     Append(x2, objectX);
     GroupInstances(record);
-    EXPECT_EQ(EntriesOf(record.objectList), (Entries{{x1, objectX}, {light, ENTRY_LIGHT}, {y1, objectY}}));
+    EXPECT_EQ(EntriesOf(record.objectList), (Entries{{x1, objectX}, {light, lightEntry}, {y1, objectY}}));
     EXPECT_EQ(EntriesOf(record.instanceList),
               (Entries{{x2, reinterpret_cast<UINT_PTR>(x1)}, {y2, reinterpret_cast<UINT_PTR>(y1)}}));
     EXPECT_EQ(record.objectListTail->node, y1);
-    AppendEntry(record, light, ENTRY_NULL, nullptr);
+    AppendEntry(record, light, nullEntry, nullptr);
     EXPECT_EQ(EntriesOf(record.objectList).size(), 4u) << "the tail still ends the list";
 }
 

@@ -267,7 +267,7 @@ struct MeshSummary {
 std::vector<MeshSummary> ReadMeshesOnly(const std::string& path) {
     std::vector<MeshSummary> meshes;
     ChunkFile reader;
-    EXPECT_EQ(reader.Open(path.c_str(), 0), 1);
+    EXPECT_EQ(reader.Open(path.c_str(), ChunkFile::ForReading), 1);
     ChunkHeader header;
     while (reader.ReadChunkHeader(header)) {
         const std::string name = reader.ReadString();

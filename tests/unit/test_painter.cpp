@@ -282,7 +282,7 @@ class PainterTest : public ::testing::Test {
     void WriteScene() {
         meshes = {Box(boxKey, "Box001"), Awkward(awkwardKey), Scatter(scatterKey, 200)};
         ChunkFile file;
-        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), ChunkFile::ForWriting));
         WriteNode(file, CHUNK_ENVIRONMENT, 0, nullptr, 12);
         WriteMaterialList(file, {{redKey, "Red"}, {blueKey, "Blue"}});
         WriteNode(file, CHUNK_NULL, 1, "_Box001", 52);
@@ -471,7 +471,7 @@ TEST_F(PainterTest, EveryMaterialFieldLandsInItsPlace) {
     m.selfIllumAmount = 26, m.selfIllumMapAmount = 27, m.selfIllumSwitch = 28, m.selfIllumFile = "i.png";
     {
         ChunkFile file;
-        ASSERT_TRUE(file.Open(returnPath.c_str(), 1));
+        ASSERT_TRUE(file.Open(returnPath.c_str(), ChunkFile::ForWriting));
         ASSERT_TRUE(WriteReturnMaterial(file, redKey, "Red", m));
         ASSERT_TRUE(file.Close());
     }
@@ -515,7 +515,7 @@ TEST_F(PainterTest, NamesThatAReaderCannotTakeInOnePieceAreKeptOutOfTheReturnFil
     const std::string longName(300, 'n');
     {
         ChunkFile file;
-        ASSERT_TRUE(file.Open(returnPath.c_str(), 1));
+        ASSERT_TRUE(file.Open(returnPath.c_str(), ChunkFile::ForWriting));
         EXPECT_FALSE(WriteReturnMaterial(file, redKey, "Red", m)) << "a file name of 255 characters";
         m.bumpFile = std::string(254, 'b');
         EXPECT_TRUE(WriteReturnMaterial(file, redKey, longName, m));
@@ -534,7 +534,7 @@ TEST_F(PainterTest, ReadsLongNodeNamesWhole) {
     TestMesh mesh = Box(boxKey, std::string(300, 'L'));
     {
         ChunkFile file;
-        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), ChunkFile::ForWriting));
         WriteMesh(file, mesh, 0);
         ASSERT_TRUE(file.Close());
     }
@@ -560,7 +560,7 @@ TEST_F(PainterTest, ReadsLongNodeNamesWhole) {
 TEST_F(PainterTest, WithoutMaterialsOnlyCoordinatesComeBackAndNoTextureIsPainted) {
     {
         ChunkFile file;
-        ASSERT_TRUE(file.Open(exchangePath.c_str(), 1));
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), ChunkFile::ForWriting));
         WriteMaterialList(file, {});
         WriteMesh(file, Box(boxKey, "Box001"), 0);
         ASSERT_TRUE(file.Close());

@@ -129,7 +129,7 @@ TEST(Qxdump, TellsAReturnFileAndNamesTheBitsOfItsChangeMask) {
     std::string path = TempFilePath("qxdump-return.bin");
     {
         ChunkFile out;
-        ASSERT_TRUE(out.Open(path.c_str(), 1));
+        ASSERT_TRUE(out.Open(path.c_str(), ChunkFile::ForWriting));
         ReturnMaterial material;
         material.changeMask = 0x1 | 0x4 | 0x400 | 0x40000000;
         material.diffuseColour[0] = 0.25f;

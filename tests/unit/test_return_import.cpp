@@ -541,9 +541,9 @@ TEST_F(ReturnImport, IgnoresKeysThatNameNoNodeOrMaterialOfTheExport) {
     INode* listed = ExportedMesh(1);
     INode* unlisted = MeshNode(1);
     INode* transformOnly = MeshNode(1);
-    List(record.objectList, transformOnly, ENTRY_NULL);
+    List(record.objectList, transformOnly, nullEntry);
     INode* light = MeshNode(1);
-    List(record.objectList, light, ENTRY_LIGHT);
+    List(record.objectList, light, lightEntry);
     StdMat2* material = ExportedMaterial();
     StdMat2* unlistedMaterial = UnlistedMaterial();
     const MaterialState materialBefore = StateOf(*material);
