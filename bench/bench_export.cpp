@@ -36,7 +36,7 @@ void Measure(const char* label, int faces, bool uvs, int runs, double goal) {
     AddNode("Grid", NewGridMesh(faces, uvs))->SetMtl(NewStandardMaterial("GridMtl"));
     const std::string path = TempFilePath("bench_export.bin");
     const std::string limitPath = TempFilePath("bench_export_limit.bin");
-    if (!ExportScene(record, path.c_str(), nullptr, 0)) { // also evaluates the node once
+    if (!ExportScene(record, path.c_str(), nullptr, AllNodes)) { // also evaluates the node once
         fprintf(stderr, "the export failed\n");
         exit(1);
     }
@@ -44,7 +44,7 @@ void Measure(const char* label, int faces, bool uvs, int runs, double goal) {
     const std::vector<char> buffer(bytes, 'x');
 
     const double exportTime = Best(runs, path, [&] {
-        if (!ExportScene(record, path.c_str(), nullptr, 0))
+        if (!ExportScene(record, path.c_str(), nullptr, AllNodes))
             exit(1);
     });
     const double limit = Best(runs, limitPath, [&] {

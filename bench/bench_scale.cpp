@@ -85,7 +85,7 @@ Times Measure(int count, int runs) {
     Times best;
     for (int run = 0; run < runs; ++run) {
         const Clock::time_point start = Clock::now();
-        if (!ExportScene(record, exchangePath.c_str(), nullptr, 0)) {
+        if (!ExportScene(record, exchangePath.c_str(), nullptr, AllNodes)) {
             std::fprintf(stderr, "bench_scale: the export failed\n");
             std::exit(1);
         }

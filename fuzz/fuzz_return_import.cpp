@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     UtilityRecord record = NewSceneRecord();
     INode* box = AddBox("Box01");
     AddNode("Box02", box->GetObjectRef())->SetMtl(box->GetMtl());
-    if (!ExportScene(record, exported.Hold(nullptr, 0).c_str(), nullptr, 0))
+    if (!ExportScene(record, exported.Hold(nullptr, 0).c_str(), nullptr, AllNodes))
         abort();
     std::vector<uint8_t> bytes(data, data + size);
     MapKeys(bytes, ExportedKeys(record));

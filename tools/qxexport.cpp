@@ -100,10 +100,10 @@ int main(int argc, char** argv) {
     }
     const char* scenePath = argv[1];
     const char* outPath = argv[2];
-    int selectedOnly = 0;
+    NodeChoice nodes = AllNodes;
     const char* objectName = nullptr;
     if (argc == 4 && strcmp(argv[3], "--selected") == 0) {
-        selectedOnly = 1;
+        nodes = SelectedNodes;
     } else if (argc == 5 && strcmp(argv[3], "--object") == 0) {
         objectName = argv[4];
     } else if (argc != 3 && !(argc == 4 && strcmp(argv[3], "--scene") == 0)) {
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     record.hostInterface = &host;
     record.rootNode = host.GetRootNode();
     WatchMessageBoxes();
-    const int exported = ExportScene(record, outPath, picked, selectedOnly);
+    const int exported = ExportScene(record, outPath, picked, nodes);
     ClearExportLists(record);
     if (!exported) {
         fprintf(stderr, "qxexport: the export was refused; the user would have been told:\n");

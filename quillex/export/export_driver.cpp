@@ -32,11 +32,11 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
 
 } // namespace
 
-void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
+void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents) {
     std::vector<uint32_t> batch;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
         if (entry->kind >= geometryEntryMin)
-            WriteMeshNode(record, entry->node, entry->slots, chunkFile, wholeScene, batch);
+            WriteMeshNode(record, entry->node, entry->slots, chunkFile, meshParents, batch);
         else if (entry->kind == lightEntry)
             WriteLightNode(record, entry->node, chunkFile);
         else if (entry->kind == cameraEntry)
@@ -46,18 +46,18 @@ void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene) {
     }
 }
 
-int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, int selectedOnly) {
+int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, NodeChoice nodes) {
     ChunkFile chunkFile;
-    return ExportScene(record, chunkFile, path, pickedNode, selectedOnly);
+    return ExportScene(record, chunkFile, path, pickedNode, nodes);
 }
 
 int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, INode* pickedNode,
-                int selectedOnly) {
+                NodeChoice nodes) {
     if (!chunkFile.Open(path, ChunkFile::ForWriting)) {
         TellUser(record, fileErrorMessage);
         return 0;
     }
-    CollectExportObjects(record, pickedNode, selectedOnly);
+    CollectExportObjects(record, pickedNode, nodes);
     if (record.geometryCount < 1) {
         ClearExportLists(record);
         chunkFile.Close();
@@ -69,9 +69,9 @@ int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, I
 
     WriteEnvironment(record, chunkFile);
     WriteMaterials(record, chunkFile);
-    WriteObjects(record, chunkFile, !pickedNode && !selectedOnly);
+    WriteObjects(record, chunkFile, !pickedNode && nodes == AllNodes ? KeepParent : DropParent);
     WriteView(record, chunkFile);
-    WriteInstances(record, chunkFile, 1);
+    WriteInstances(record, chunkFile, KeepParent);
     // A file that could not be written whole (disk full, past the 32-bit positions) must not reach the
     // painting application.
     if (!chunkFile.Close()) {

@@ -2,20 +2,22 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
-#include "record/utility_record.h"
+#include "export/parent_choice.h"
+#include "materials/export_lists.h"
 
 // Writes the exchange file at path: environment colour, materials, the node chunks of the collected
-// objects, the active viewport and the instances. pickedNode is the node of "Export Object" (else null),
-// selectedOnly 1 for "Export Selected". Returns 1 when the file was written completely; otherwise tells
-// the user why, leaves no file and returns 0.
-int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, int selectedOnly);
+// objects, the active viewport and the instances. pickedNode is the node of "Export Object" (else null);
+// without one, the choice says which nodes. Returns 1 when the file was written completely; otherwise
+// tells the user why, leaves no file and returns 0.
+int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, NodeChoice nodes);
 // The same on a chunk file that the caller provides (closed; tests give one with a lower size limit).
 int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, INode* pickedNode,
-                int selectedOnly);
+                NodeChoice nodes);
 
-// One node chunk per object-list entry, in list order, each by its writer. wholeScene is 1 for "Export
-// Scene": only then do geometry chunks keep their parents.
-void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, int wholeScene);
+// One node chunk per object-list entry, in list order, each by its writer. Geometry chunks keep their
+// parents or not as meshParents says (the export keeps them for the whole scene only); the others
+// always keep theirs.
+void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents);
 
 // Moves every geometry entry that shares its object reference with an earlier one to the instance
 // list, its kind set to that earlier entry's node (its master). Moved entries keep their order: grouped

@@ -11,6 +11,7 @@ namespace {
 // Metal shader: the painting application shades such materials differently.
 const Class_ID metalShaderClassID(METAL_SHADER_CLASS_ID, 0);
 
+// Map states as the host's GetMapState gives them and the material chunk stores them.
 enum MapState { MAP_NONE = 0, MAP_OFF = 1, MAP_ON = 2 };
 
 // The state and amount of one channel, by standard map ID; a channel that the shader lacks has
@@ -27,7 +28,8 @@ Channel ReadChannel(StdMat2* material, int standardMapID, TimeValue t) {
     return {material->GetMapState(channel), material->GetTexmapAmt(channel, t)};
 }
 
-// Fields 1-4 and 5-8: colour, amount (zeroed when the map is off), state, texture.
+// The fields of a colour channel (diffuse, specular): colour, amount (zeroed when the map is off),
+// state, texture.
 void WriteColorChannel(ChunkFile& chunkFile, StdMat2* material, const Color& color, int standardMapID,
                        TimeValue t) {
     const Channel channel = ReadChannel(material, standardMapID, t);
@@ -37,7 +39,7 @@ void WriteColorChannel(ChunkFile& chunkFile, StdMat2* material, const Color& col
     WriteTextureReference(chunkFile, material, standardMapID);
 }
 
-// Fields 12-20: state, amount, texture.
+// The fields of a map channel (bump, reflection, displacement): state, amount, texture.
 void WriteMapChannel(ChunkFile& chunkFile, StdMat2* material, int standardMapID, TimeValue t) {
     const Channel channel = ReadChannel(material, standardMapID, t);
     WriteInt(chunkFile, channel.state);

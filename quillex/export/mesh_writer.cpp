@@ -185,16 +185,16 @@ Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& 
 } // namespace
 
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   int wholeScene) {
+                   ParentChoice parents) {
     std::vector<uint32_t> batch;
-    WriteMeshNode(record, node, slots, chunkFile, wholeScene, batch);
+    WriteMeshNode(record, node, slots, chunkFile, parents, batch);
 }
 
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   int wholeScene, std::vector<uint32_t>& batch) {
+                   ParentChoice parents, std::vector<uint32_t>& batch) {
     const TimeValue t = record.hostInterface->GetTime();
     Object* evaluated = node->EvalWorldState(t, TRUE).obj;
-    NodePlacement placement = PlaceNode(record, node, wholeScene);
+    NodePlacement placement = PlaceNode(record, node, parents);
     if (IsInstanceMaster(record, node)) {
         const INT_PTR holder = HolderIndex(record, node);
         CStr holderName("_");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
+#include "export/parent_choice.h"
 #include "record/utility_record.h"
 
 #include <cstdint>
@@ -21,14 +22,13 @@ class NullView : public View {
 };
 
 // The holder CHUNK_NULL (when other nodes instance this one) and the CHUNK_MESH of one geometry node
-// with the material slots of its entry. wholeScene is 1 for "Export Scene": only then does the chunk
-// keep its parent.
+// with the material slots of its entry; the chunk keeps the node's parent or not as the choice says.
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   int wholeScene);
+                   ParentChoice parents);
 // The same with a batch buffer that the caller keeps from mesh to mesh: it grows to what the largest
 // mesh needs, at most 1 MiB.
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   int wholeScene, std::vector<uint32_t>& batch);
+                   ParentChoice parents, std::vector<uint32_t>& batch);
 
 // Texture coordinates (u, v, 0) of a point seen from the centre of a sphere: u from the longitude
 // (measured from +y towards +x), v from the latitude.

@@ -41,11 +41,11 @@ bool IsInstanceMaster(UtilityRecord& record, INode* node) {
     return false;
 }
 
-NodePlacement PlaceNode(UtilityRecord& record, INode* node, int keepParent) {
+NodePlacement PlaceNode(UtilityRecord& record, INode* node, ParentChoice parents) {
     const TimeValue t = record.hostInterface->GetTime();
     NodePlacement placement{node->GetObjTMAfterWSM(t), 0};
     INode* parent = node->GetParentNode();
-    if (!keepParent || parent == record.rootNode)
+    if (parents == DropParent || parent == record.rootNode)
         parent = nullptr;
     if (parent)
         placement.transform = placement.transform * Inverse(parent->GetObjTMAfterWSM(t));

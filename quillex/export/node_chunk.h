@@ -4,6 +4,7 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
+#include "export/parent_choice.h"
 #include "record/exported_objects.h"
 
 // One 32-bit field: an integer, a float, or a colour as three floats (r, g, b).
@@ -20,12 +21,12 @@ UINT_PTR NodeReference(UtilityRecord& record, INode* node);
 bool IsInstanceMaster(UtilityRecord& record, INode* node);
 
 // Transform and parent reference of a node chunk: the object transform after world-space modifiers,
-// relative to the parent's when the parent is kept (keepParent set, parent not the scene root).
+// relative to the parent's when the parent is kept (KeepParent, and the parent is not the scene root).
 struct NodePlacement {
     Matrix3 transform;
     UINT_PTR parentReference;
 };
-NodePlacement PlaceNode(UtilityRecord& record, INode* node, int keepParent);
+NodePlacement PlaceNode(UtilityRecord& record, INode* node, ParentChoice parents);
 
 // Begins the chunk id keyed by the node, named after it, and writes the placement.
 void BeginNodeChunk(ChunkFile& chunkFile, unsigned int id, INode* node, const NodePlacement& placement);

@@ -15,7 +15,7 @@ const int cameraViewCode = -1;
 
 // Begins a node chunk whose transform and parent are kept in every export.
 void BeginKeptNodeChunk(UtilityRecord& record, ChunkFile& chunkFile, unsigned int id, INode* node) {
-    BeginNodeChunk(chunkFile, id, node, PlaceNode(record, node, 1));
+    BeginNodeChunk(chunkFile, id, node, PlaceNode(record, node, KeepParent));
 }
 
 // The light code by host light type, with a rectangular (shape 0) or circular cone.
@@ -83,9 +83,9 @@ void WriteCameraNode(UtilityRecord& record, INode* node, ChunkFile& chunkFile) {
     chunkFile.EndChunk();
 }
 
-void WriteInstances(UtilityRecord& record, ChunkFile& chunkFile, int keepParent) {
+void WriteInstances(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice parents) {
     for (const ExportEntry* entry = record.instanceList; entry; entry = entry->next) {
-        BeginNodeChunk(chunkFile, CHUNK_INSTANCE, entry->node, PlaceNode(record, entry->node, keepParent));
+        BeginNodeChunk(chunkFile, CHUNK_INSTANCE, entry->node, PlaceNode(record, entry->node, parents));
         WriteSlots(chunkFile, entry->slots);
         WriteReference(chunkFile, entry->kind);
         chunkFile.EndChunk();

@@ -35,15 +35,15 @@ bool IsGroupedShut(INode* node) {
            (node->IsGroupHead() && !node->IsOpenGroupHead());
 }
 
-bool IsWanted(const UtilityRecord& record, INode* node, int selectedOnly) {
-    if (!record.pickedNode && (!selectedOnly || node->Selected()))
+bool IsWanted(const UtilityRecord& record, INode* node, NodeChoice nodes) {
+    if (!record.pickedNode && (nodes == AllNodes || node->Selected()))
         return true;
     if (node == record.pickedNode)
         return true;
     return record.pickGroupHead && FindGroupHead(node) == record.pickGroupHead;
 }
 
-// Step 8 of the walk for wanted geometry: gives bare geometry a default material and records the node
+// The end of VisitNode for wanted geometry: gives bare geometry a default material and records the node
 // when it has a usable material.
 void RecordGeometry(UtilityRecord& record, INode* node, Object* evaluated, Mtl* material, SlotCell* slots,
                     TimeValue t) {
@@ -92,7 +92,7 @@ void ClearExportLists(UtilityRecord& record) {
     record.geometryCount = 0;
 }
 
-void CollectExportObjects(UtilityRecord& record, INode* pickedNode, int selectedOnly) {
+void CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice nodes) {
     INode* root = record.hostInterface->GetRootNode();
     const int children = root->NumberOfChildren();
     record.pickedNode = pickedNode;
@@ -101,7 +101,7 @@ void CollectExportObjects(UtilityRecord& record, INode* pickedNode, int selected
     if (pickedNode && IsGroupedShut(pickedNode))
         record.pickGroupHead = FindGroupHead(pickedNode);
     for (int i = 0; i < children; ++i)
-        VisitNode(record, root->GetChildNode(i), selectedOnly);
+        VisitNode(record, root->GetChildNode(i), nodes);
 }
 
 INode* FindGroupHead(INode* node) {
@@ -111,7 +111,7 @@ INode* FindGroupHead(INode* node) {
     return nullptr;
 }
 
-void VisitNode(UtilityRecord& record, INode* node, int selectedOnly) {
+void VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes) {
     if (!node)
         return;
     const TimeValue t = record.hostInterface->GetTime();
@@ -132,7 +132,7 @@ void VisitNode(UtilityRecord& record, INode* node, int selectedOnly) {
     } else {
         Mtl* material = node->GetMtl();
         SlotCell* slots = BuildMaterialSlots(material);
-        if (IsWanted(record, node, selectedOnly)) {
+        if (IsWanted(record, node, nodes)) {
             RecordGeometry(record, node, evaluated, material, slots, t);
         } else {
             FreeSlotCells(slots);
@@ -142,7 +142,7 @@ void VisitNode(UtilityRecord& record, INode* node, int selectedOnly) {
     }
 
     for (int i = 0; i < children; ++i)
-        VisitNode(record, node->GetChildNode(i), selectedOnly);
+        VisitNode(record, node->GetChildNode(i), nodes);
 }
 
 void AppendEntry(UtilityRecord& record, INode* node, UINT_PTR kind, SlotCell* slots) {

@@ -4,19 +4,23 @@
 
 #include "record/utility_record.h"
 
+// Which nodes an export takes when no node is picked: all of them ("Export Scene") or the selected
+// ones ("Export Selected"). The values are the flag that the panel's commands pass.
+enum NodeChoice : int { AllNodes = 0, SelectedNodes = 1 };
+
 // Walks the scene from its root and fills the object list: lights, cameras, transform-only nodes and
-// the wanted paintable geometry with its material slots. pickedNode is the node of "Export Object"
-// (or null); selectedOnly is 1 for "Export Selected". Frees the lists of the previous export first.
-void CollectExportObjects(UtilityRecord& record, INode* pickedNode, int selectedOnly);
+// the wanted paintable geometry with its material slots: the picked node of "Export Object" when there
+// is one, otherwise the nodes of the choice. Frees the lists of the previous export first.
+void CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice nodes);
 
 // Frees the object list, the instance list and the holder map, and zeroes the holder counter and the
 // geometry count. Harmless on empty lists.
 void ClearExportLists(UtilityRecord& record);
 
-// The steps of a collection.
+// What a collection is made of.
 
 // Records one node (when it is of use) and then visits its children, depth first.
-void VisitNode(UtilityRecord& record, INode* node, int selectedOnly);
+void VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes);
 // The node itself or its nearest ancestor that heads a group; null when there is none.
 INode* FindGroupHead(INode* node);
 // Appends an entry at the tail of the object list; the list takes the slot cells.

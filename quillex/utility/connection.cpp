@@ -39,7 +39,7 @@ static void RefuseLongPath(UtilityRecord& record, const char* exchangePath) {
     MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void RunExchange(UtilityRecord& record, int selectedOnly, INode* pickedNode) {
+void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode) {
     char exchangePath[1024];
     if (!GetExchangePath(record, exchangePath))
         return;
@@ -50,7 +50,7 @@ void RunExchange(UtilityRecord& record, int selectedOnly, INode* pickedNode) {
     }
     record.holderCounter = 0;
     record.geometryCount = 0;
-    if (!ExportScene(record, exchangePath, pickedNode, selectedOnly))
+    if (!ExportScene(record, exchangePath, pickedNode, nodes))
         return;
     for (;;) {
         FormatCommandLine(exchangePath);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "exchange/exchange_contract.h"
-#include "record/utility_record.h"
+#include "materials/export_lists.h"
 
 // Offset of the connection dialog's handle digits in commandLine: after the opening quote and the token.
 constexpr int COMMAND_LINE_HANDLE_OFFSET = 1 + LAUNCH_TOKEN_LENGTH;
@@ -17,8 +17,9 @@ extern char applicationPath[256];
 // ShellExecuteA's result for the last launch, or 33 when the dialog ended any other way.
 extern int launchResult;
 
-// Runs one exchange: selectedOnly 1 for the selection, 0 for the scene or the picked node.
-void RunExchange(UtilityRecord& record, int selectedOnly, INode* pickedNode);
+// Runs one exchange: of the picked node when there is one ("Export Object", with AllNodes), otherwise
+// of the nodes of the choice ("Export Scene", "Export Selected").
+void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode);
 
 // Fills commandLine for exchangePath with the placeholder handle "00000000". 0 when the path is
 // longer than MAX_LAUNCH_PATH_LENGTH (commandLine is then left as it was).

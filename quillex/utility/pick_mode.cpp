@@ -18,7 +18,7 @@ BOOL QuillmereExchangePickModeCallback::HitTest(Interface* ip, HWND hWnd, ViewEx
 }
 
 BOOL QuillmereExchangePickModeCallback::Pick(Interface*, ViewExp* vpt) {
-    RunExchange(theQuillmereExchange, 0, vpt->GetClosestHit());
+    RunExchange(theQuillmereExchange, AllNodes, vpt->GetClosestHit());
     return TRUE;
 }
 

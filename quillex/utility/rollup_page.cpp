@@ -23,10 +23,10 @@ static void RunCommand(QuillmereExchange& record, int controlId) {
         ChooseApplicationPath(record, applicationPath);
         break;
     case IDC_EXPORT_SELECTED:
-        RunExchange(record, 1, nullptr);
+        RunExchange(record, SelectedNodes, nullptr);
         break;
     case IDC_EXPORT_SCENE:
-        RunExchange(record, 0, nullptr);
+        RunExchange(record, AllNodes, nullptr);
         break;
     case IDC_SET_TEXTURE_PATH:
         GetExchangePath(record, nullptr);

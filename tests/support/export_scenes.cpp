@@ -134,9 +134,9 @@ bool FileExists(const std::string& path) {
 }
 
 ExchangeFile ExportAndRead(UtilityRecord& record, const std::string& name, INode* pickedNode,
-                           int selectedOnly, int* result) {
+                           NodeChoice nodes, int* result) {
     const std::string path = TempFilePath(name);
-    const int exported = ExportScene(record, path.c_str(), pickedNode, selectedOnly);
+    const int exported = ExportScene(record, path.c_str(), pickedNode, nodes);
     if (result)
         *result = exported;
     return ReadExchangeFile(path);

@@ -5,7 +5,7 @@
 #include "exchange_reader.h"
 #include "hostapi.h"
 #include "quillex/exchange/chunk_file.h"
-#include "quillex/record/utility_record.h"
+#include "quillex/materials/export_lists.h"
 
 #include <array>
 #include <functional>
@@ -45,7 +45,7 @@ bool FileExists(const std::string& path);
 // Runs ExportScene into the temporary file `name` and parses what it left; result gets ExportScene's
 // result. A missing file parses as an empty file with an error.
 ExchangeFile ExportAndRead(UtilityRecord& record, const std::string& name, INode* pickedNode,
-                           int selectedOnly, int* result = nullptr);
+                           NodeChoice nodes, int* result = nullptr);
 // Runs `write` on a chunk file open for writing on the temporary file `name`, closes it and parses it.
 ExchangeFile WriteAndRead(const std::string& name, const std::function<void(ChunkFile&)>& write);
 

@@ -87,7 +87,7 @@ TEST_F(ExportLists, MaterialSlotsThroughMultiSubObjectAndDoubleSided) {
         node->SetMtl(test.material);
         nodes.emplace_back(node, &test);
     }
-    CollectExportObjects(record, nullptr, 0);
+    CollectExportObjects(record, nullptr, AllNodes);
 
     int recorded = 0;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
@@ -113,7 +113,7 @@ TEST_F(ExportLists, MaterialSlotsThroughMultiSubObjectAndDoubleSided) {
 TEST_F(ExportLists, BareGeometryGetsANamedStandardMaterialThatStays) {
     INode* box = Mesh("Box01");
     box->Select(TRUE);
-    CollectExportObjects(record, nullptr, 1);
+    CollectExportObjects(record, nullptr, SelectedNodes);
     ASSERT_EQ(record.geometryCount, 1);
     Mtl* material = box->GetMtl();
     ASSERT_NE(material, nullptr);
@@ -129,7 +129,7 @@ TEST_F(ExportLists, UnsuitableMaterialLeavesLightsAndCamerasOnly) {
     INode* light = AddNode("Omni01", NewDefaultLight(OMNI_LIGHT));
     INode* camera = AddNode("Camera01", NewDefaultCamera(FALSE));
     Mesh("Blended")->SetMtl(NewBlendMtl());
-    CollectExportObjects(record, nullptr, 0);
+    CollectExportObjects(record, nullptr, AllNodes);
     EXPECT_EQ(record.geometryCount, 0);
     EXPECT_EQ(EntriesOf(record.objectList), (Entries{{light, lightEntry}, {camera, cameraEntry}}));
 }
@@ -169,7 +169,7 @@ TEST_F(ExportLists, NodeStatesDecideBetweenGeometryNullAndNothing) {
     INode* hiddenLight = AddNode("HiddenLight", NewDefaultLight(FSPOT_LIGHT));
     hiddenLight->Hide(TRUE);
 
-    CollectExportObjects(record, nullptr, 1);
+    CollectExportObjects(record, nullptr, SelectedNodes);
     EXPECT_EQ(EntriesOf(record.objectList), (Entries{
                                                 {hiddenParent, nullEntry},
                                                 {visibleChild, GeometryKind(visibleChild)},
@@ -193,7 +193,7 @@ TEST_F(ExportLists, ExportSelectedWithNothingSelectedRecordsNoGeometry) {
     light->SetTarget(target);
     INode* parent = AddBox("Parent");
     AddBox("Child", parent);
-    CollectExportObjects(record, nullptr, 1);
+    CollectExportObjects(record, nullptr, SelectedNodes);
     EXPECT_EQ(record.geometryCount, 0);
     EXPECT_EQ(EntriesOf(record.objectList), (Entries{{light, lightEntry}, {target, nullEntry}}));
 }
@@ -211,7 +211,7 @@ TEST_F(ExportLists, ExportObjectTakesTheWholeClosedGroupButOnlyThePickedNodeOfAn
             member->SetGroupMemberOpen(open);
         }
         INode* outside = AddBox("Outside");
-        CollectExportObjects(record, members[1], 0);
+        CollectExportObjects(record, members[1], AllNodes);
         EXPECT_EQ(record.pickedNode, members[1]);
         EXPECT_EQ(record.pickGroupHead, open ? nullptr : head);
         Entries expected{{head, nullEntry}};
@@ -227,7 +227,7 @@ TEST_F(ExportLists, ExportObjectTakesTheWholeClosedGroupButOnlyThePickedNodeOfAn
 TEST_F(ExportLists, ClearingTwiceLeavesAnEmptyRecord) {
     INode* box = AddBox("Box01");
     AddNode("Box02", box->GetObjectRef())->SetMtl(box->GetMtl());
-    CollectExportObjects(record, nullptr, 0);
+    CollectExportObjects(record, nullptr, AllNodes);
     GroupInstances(record);
     HolderIndex(record, box);
     ASSERT_NE(record.instanceList, nullptr);

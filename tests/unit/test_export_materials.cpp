@@ -146,7 +146,7 @@ TEST_F(MaterialWriter, EachDistinctMaterialOnceInFirstSeenOrder) {
     AddBox("C")->SetMtl(multi);
     AddNode("InstanceOfA", a->GetObjectRef())->SetMtl(third);
     int result = 0;
-    const ExchangeFile file = ExportAndRead(record, "materials_distinct.bin", nullptr, 0, &result);
+    const ExchangeFile file = ExportAndRead(record, "materials_distinct.bin", nullptr, AllNodes, &result);
     ASSERT_EQ(result, 1);
     const std::vector<const ExchangeChunk*> lists = ChunksWithId(file, CHUNK_MATERIAL_LIST);
     ASSERT_EQ(lists.size(), 1u);

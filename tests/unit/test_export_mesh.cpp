@@ -35,8 +35,8 @@ class MeshWriter : public ::testing::Test {
     // The CHUNK_MESH of a parentless node written alone with one slot, from the vertex count on.
     Bytes MeshPart(INode* node, const std::string& fileName) {
         SlotCell slot{nullptr, nullptr};
-        const ExchangeFile file =
-            WriteAndRead(fileName, [&](ChunkFile& out) { WriteMeshNode(record, node, &slot, out, 1); });
+        const ExchangeFile file = WriteAndRead(
+            fileName, [&](ChunkFile& out) { WriteMeshNode(record, node, &slot, out, KeepParent); });
         EXPECT_EQ(file.error, "");
         if (file.chunks.size() != 2 || file.chunks[0].id != CHUNK_MESH) {
             ADD_FAILURE() << "expected one CHUNK_MESH";
@@ -195,8 +195,8 @@ TEST_F(MeshWriter, SlotsWithAnEmptyMiddleSlot) {
     StdMat2* third = NewStandardMaterial("Third");
     SlotCell slot3{third, nullptr}, slot2{nullptr, &slot3}, slot1{first, &slot2};
     INode* node = AddNode("Slots", NewMeshObject({{0.0f, 0.0f, 0.0f}}, {}));
-    const ExchangeFile file =
-        WriteAndRead("mesh_slots.bin", [&](ChunkFile& out) { WriteMeshNode(record, node, &slot1, out, 1); });
+    const ExchangeFile file = WriteAndRead(
+        "mesh_slots.bin", [&](ChunkFile& out) { WriteMeshNode(record, node, &slot1, out, KeepParent); });
     ASSERT_EQ(file.chunks.size(), 2u);
     const Bytes& payload = file.chunks[0].payload;
     EXPECT_EQ(Bytes(payload.begin() + 52, payload.begin() + 68),
@@ -208,7 +208,7 @@ TEST_F(MeshWriter, SlotsWithAnEmptyMiddleSlot) {
 TEST_F(MeshWriter, EntriesOfUnknownKindWriteNothing) {
     AppendEntry(record, AddNode("Odd", nullptr), 50, nullptr);
     const ExchangeFile file =
-        WriteAndRead("mesh_oddkind.bin", [&](ChunkFile& out) { WriteObjects(record, out, 1); });
+        WriteAndRead("mesh_oddkind.bin", [&](ChunkFile& out) { WriteObjects(record, out, KeepParent); });
     ASSERT_EQ(file.chunks.size(), 1u);
     EXPECT_EQ(file.chunks[0].id, CHUNK_END);
 }

@@ -84,7 +84,7 @@ TEST_F(Refusals, NothingPaintableDeletesTheFileAndFreesTheLists) {
     AddNode("Blended", NewBoxObject(1, 1, 1))->SetMtl(NewBlendMtl());
     const std::string path = TempFilePath("refusal_nothing.bin");
     MessageBoxes shown(1);
-    EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, AllNodes), 0);
     EXPECT_EQ(shown.Texts(), Texts{nothingPaintable});
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(record.objectList, nullptr);
@@ -109,7 +109,7 @@ TEST_F(Refusals, NothingPaintableLeavesOutputsThatAreNoRegularFiles) {
     for (const std::string& path : outputs) {
         SCOPED_TRACE(path);
         MessageBoxes shown(1);
-        EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+        EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, AllNodes), 0);
         EXPECT_EQ(shown.Texts(), Texts{nothingPaintable});
         struct stat info;
         EXPECT_EQ(lstat(path.c_str(), &info), 0) << "the refused export removed it";
@@ -122,11 +122,11 @@ TEST_F(Refusals, NothingPaintableLeavesOutputsThatAreNoRegularFiles) {
 
 TEST_F(Refusals, AFileThatCannotBeCreatedLeavesTheListsAlone) {
     AddBox("Box01");
-    ASSERT_EQ(ExportScene(record, TempFilePath("refusal_first.bin").c_str(), nullptr, 0), 1);
+    ASSERT_EQ(ExportScene(record, TempFilePath("refusal_first.bin").c_str(), nullptr, AllNodes), 1);
     const ExportEntry* before = record.objectList;
     const std::string path = TempFilePath("no such folder/refusal.bin");
     MessageBoxes shown(1);
-    EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(ExportScene(record, path.c_str(), nullptr, AllNodes), 0);
     EXPECT_EQ(shown.Texts(), Texts{fileError});
     EXPECT_FALSE(FileExists(path));
     EXPECT_EQ(record.objectList, before);
@@ -136,20 +136,20 @@ TEST_F(Refusals, AFileThatWouldPassTheSizeLimitIsRefused) {
     AddBox("Box01");
     AddNode("Ball", NewSphereObject(10.0f, 24))->SetMtl(NewStandardMaterial("BallMtl"));
     const std::string path = TempFilePath("refusal_limit.bin");
-    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, AllNodes), 1);
     const int64_t size = static_cast<int64_t>(ReadFileBytes(path).size());
 
     {
         MessageBoxes none(0);
         LimitedChunkFile exactFit(size);
-        EXPECT_EQ(ExportScene(record, exactFit, path.c_str(), nullptr, 0), 1)
+        EXPECT_EQ(ExportScene(record, exactFit, path.c_str(), nullptr, AllNodes), 1)
             << "a file of exactly the limit fits";
         EXPECT_EQ(none.Texts(), Texts{});
         EXPECT_EQ(static_cast<int64_t>(ReadFileBytes(path).size()), size);
     }
     MessageBoxes shown(1);
     LimitedChunkFile oneByteShort(size - 1);
-    EXPECT_EQ(ExportScene(record, oneByteShort, path.c_str(), nullptr, 0), 0);
+    EXPECT_EQ(ExportScene(record, oneByteShort, path.c_str(), nullptr, AllNodes), 0);
     EXPECT_EQ(shown.Texts(), Texts{fileError});
     EXPECT_FALSE(FileExists(path));
 }
@@ -167,7 +167,7 @@ TEST_F(Refusals, AWriteThatFailsIsNotReportedAsSuccess) {
     void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     MessageBoxes shown(1);
-    const int result = ExportScene(record, path.c_str(), nullptr, 0);
+    const int result = ExportScene(record, path.c_str(), nullptr, AllNodes);
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previous);
 

@@ -65,7 +65,7 @@ TEST_F(ExportScenes, BoxAloneInAPerspectiveView) {
     view.fov = 1.25f;
 
     int result = 0;
-    const ExchangeFile file = ExportAndRead(record, "scenes_box.bin", nullptr, 0, &result);
+    const ExchangeFile file = ExportAndRead(record, "scenes_box.bin", nullptr, AllNodes, &result);
     ASSERT_EQ(result, 1);
     ASSERT_EQ(file.error, "");
     ASSERT_EQ(Ids(file.chunks), (std::vector<uint32_t>{CHUNK_ENVIRONMENT, CHUNK_MATERIAL_LIST, CHUNK_MESH,
@@ -115,7 +115,7 @@ TEST_F(ExportScenes, TargetCameraBoxAndTwoInstances) {
     second->SetMtl(box->GetMtl());
 
     int result = 0;
-    const ExchangeFile file = ExportAndRead(record, "scenes_camera.bin", nullptr, 0, &result);
+    const ExchangeFile file = ExportAndRead(record, "scenes_camera.bin", nullptr, AllNodes, &result);
     ASSERT_EQ(result, 1);
     ASSERT_EQ(file.error, "");
     ASSERT_EQ(Ids(file.chunks), (std::vector<uint32_t>{CHUNK_ENVIRONMENT, CHUNK_MATERIAL_LIST, CHUNK_CAMERA,
@@ -163,7 +163,7 @@ TEST_F(ExportScenes, NoViewChunkForTrackAndGridViews) {
     AddBox("Box01");
     for (int type : {VIEW_GRID, VIEW_TRACK}) {
         ip->ActiveViewportSetup().viewType = type;
-        const ExchangeFile file = ExportAndRead(record, "scenes_track.bin", nullptr, 0);
+        const ExchangeFile file = ExportAndRead(record, "scenes_track.bin", nullptr, AllNodes);
         ASSERT_EQ(file.error, "");
         EXPECT_EQ(Ids(file.chunks),
                   (std::vector<uint32_t>{CHUNK_ENVIRONMENT, CHUNK_MATERIAL_LIST, CHUNK_MESH, CHUNK_END}));
@@ -213,7 +213,7 @@ class ParentReferences : public ExportScenes {
 };
 
 TEST_F(ParentReferences, WholeSceneKeepsParentsAndReferencesHolders) {
-    const ExchangeFile file = ExportAndRead(record, "scenes_parents_whole.bin", nullptr, 0);
+    const ExchangeFile file = ExportAndRead(record, "scenes_parents_whole.bin", nullptr, AllNodes);
     ASSERT_EQ(file.error, "");
     std::vector<std::string> names;
     for (const ExchangeChunk& chunk : file.chunks)
@@ -244,7 +244,7 @@ TEST_F(ParentReferences, WholeSceneKeepsParentsAndReferencesHolders) {
 }
 
 TEST_F(ParentReferences, SelectionWritesGeometryInWorldSpaceButInstancesKeepParents) {
-    const ExchangeFile file = ExportAndRead(record, "scenes_parents_selected.bin", nullptr, 1);
+    const ExchangeFile file = ExportAndRead(record, "scenes_parents_selected.bin", nullptr, SelectedNodes);
     ASSERT_EQ(file.error, "");
     std::map<std::string, Bytes> heads = Heads(file);
     EXPECT_EQ(heads["P"], Head(10, 0, 0, 0u));
@@ -304,7 +304,7 @@ TEST_F(ExportScenes, AReaderThatKnowsOnlyMeshesReadsEveryMesh) {
     sphere->SetMtl(NewStandardMaterial("SphereMtl"));
     AddNode("Box02", box->GetObjectRef())->SetMtl(box->GetMtl());
     const std::string path = TempFilePath("scenes_meshes_only.bin");
-    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, AllNodes), 1);
 
     const std::vector<MeshSummary> meshes = ReadMeshesOnly(path);
     ASSERT_EQ(meshes.size(), 2u);

@@ -143,15 +143,15 @@ TEST_F(SceneWriters, EveryViewType) {
         int type;
         bool written;
         int32_t code;
-        enum { SCALE, FOV, NOTHING } tail;
+        enum { Scale, Fov, Nothing } tail;
     };
     const Case cases[] = {
-        {VIEW_LEFT, true, 2, Case::SCALE},      {VIEW_RIGHT, true, 3, Case::SCALE},
-        {VIEW_TOP, true, 6, Case::SCALE},       {VIEW_BOTTOM, true, 7, Case::SCALE},
-        {VIEW_FRONT, true, 4, Case::SCALE},     {VIEW_BACK, true, 5, Case::SCALE},
-        {VIEW_ISO_USER, true, 1, Case::SCALE},  {VIEW_PERSP_USER, true, 0, Case::FOV},
-        {VIEW_CAMERA, true, -1, Case::NOTHING}, {VIEW_GRID, false, 0, Case::NOTHING},
-        {VIEW_TRACK, false, 0, Case::NOTHING},  {-1, false, 0, Case::NOTHING},
+        {VIEW_LEFT, true, 2, Case::Scale},      {VIEW_RIGHT, true, 3, Case::Scale},
+        {VIEW_TOP, true, 6, Case::Scale},       {VIEW_BOTTOM, true, 7, Case::Scale},
+        {VIEW_FRONT, true, 4, Case::Scale},     {VIEW_BACK, true, 5, Case::Scale},
+        {VIEW_ISO_USER, true, 1, Case::Scale},  {VIEW_PERSP_USER, true, 0, Case::Fov},
+        {VIEW_CAMERA, true, -1, Case::Nothing}, {VIEW_GRID, false, 0, Case::Nothing},
+        {VIEW_TRACK, false, 0, Case::Nothing},  {-1, false, 0, Case::Nothing},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(::testing::Message() << "view type " << test.type);
@@ -176,9 +176,9 @@ TEST_F(SceneWriters, EveryViewType) {
         EXPECT_EQ(chunks[0].key, test.type == VIEW_CAMERA ? KeyOf(cameraNode) : 0u);
         ByteWriter expected;
         expected.I32(test.code);
-        if (test.tail == Case::SCALE)
+        if (test.tail == Case::Scale)
             expected.Transform(Translation(-1.0f, -2.0f, -3.0f)).F32(50.0f);
-        if (test.tail == Case::FOV)
+        if (test.tail == Case::Fov)
             expected.Transform(Translation(-1.0f, -2.0f, -3.0f)).F32(0.9f);
         EXPECT_EQ(chunks[0].payload, expected.bytes());
     }
@@ -242,16 +242,16 @@ TEST_F(SceneWriters, InstancesWithoutKeepingParentsAreInWorldSpace) {
     StdMat2* material = static_cast<StdMat2*>(master->GetMtl());
     SlotCell* slots = new SlotCell{material, new SlotCell{nullptr, nullptr}};
     record.instanceList = new ExportEntry{instance, reinterpret_cast<UINT_PTR>(master), slots, nullptr};
-    for (int keepParent : {0, 1}) {
-        SCOPED_TRACE(keepParent);
-        const std::vector<ExchangeChunk> chunks = Written(
-            "writers_instances.bin", [&](ChunkFile& out) { WriteInstances(record, out, keepParent); });
+    for (ParentChoice parents : {DropParent, KeepParent}) {
+        SCOPED_TRACE(parents);
+        const std::vector<ExchangeChunk> chunks =
+            Written("writers_instances.bin", [&](ChunkFile& out) { WriteInstances(record, out, parents); });
         ASSERT_EQ(chunks.size(), 1u);
         EXPECT_EQ(chunks[0].id, CHUNK_INSTANCE);
         EXPECT_EQ(chunks[0].key, KeyOf(instance));
         EXPECT_EQ(chunks[0].name, "Instance");
         ByteWriter expected;
-        if (keepParent)
+        if (parents == KeepParent)
             expected.Transform(Translation(1.0f, 0.0f, 0.0f)).Ref(parent);
         else
             expected.Transform(Translation(1.0f, 0.0f, 5.0f)).U32(0);

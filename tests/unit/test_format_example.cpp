@@ -67,7 +67,7 @@ TEST(FormatExample, TheDocumentedDumpIsWhatTheExportWrites) {
     record.hostInterface = &host;
     record.rootNode = host.GetRootNode();
     const std::string path = ::testing::TempDir() + "format-example.bin";
-    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, 0), 1);
+    ASSERT_EQ(ExportScene(record, path.c_str(), nullptr, AllNodes), 1);
     ClearExportLists(record);
     const Bytes written = ReadFileBytes(path);
     std::remove(path.c_str());

@@ -94,7 +94,7 @@ TEST(Qxdump, DecodesEveryChunkOfAnExportedSceneAsTheTestsReaderReadsIt) {
     CStr error;
     ASSERT_TRUE(ReadSceneInput(record.hostInterface, QX_SOURCE_DIR "/scenes/exchange-demo.json", error))
         << error;
-    ExchangeFile file = ExportAndRead(record, "qxdump-demo.bin", nullptr, 0);
+    ExchangeFile file = ExportAndRead(record, "qxdump-demo.bin", nullptr, AllNodes);
     ClearExportLists(record);
     ASSERT_EQ(file.error, "");
     DumpJson decoded = Decode(ReadFileBytes(TempFilePath("qxdump-demo.bin")));

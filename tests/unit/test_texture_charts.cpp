@@ -41,7 +41,7 @@ std::string ExportSceneFile(const std::string& scenePath, const std::string& nam
     record.hostInterface = &host;
     record.rootNode = host.GetRootNode();
     const std::string path = TempFilePath(name);
-    EXPECT_TRUE(ExportScene(record, path.c_str(), nullptr, 0));
+    EXPECT_TRUE(ExportScene(record, path.c_str(), nullptr, AllNodes));
     ClearExportLists(record);
     return path;
 }
