@@ -26,23 +26,23 @@ struct ImportTargets {
 // Texture coordinates
 // ---------------------------------------------------------------------------------------------------
 
-// The face count and three coordinates per face; false when they do not fit in the chunk or the array
+// The face count and three coordinates per face; 0 when they do not fit in the chunk or the array
 // cannot be allocated.
-bool ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
+int ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
     int32_t faceCount = 0;
     if (!payload.Count(UV_BYTES_PER_FACE, faceCount))
-        return false;
+        return 0;
     if (faceCount == 0)
-        return true;
+        return 1;
     Point3* coordinates = new Point3[3 * size_t(faceCount)];
     if (!coordinates)
-        return false;
+        return 0;
     if (!payload.Read(coordinates, int64_t(faceCount) * UV_BYTES_PER_FACE)) {
         delete[] coordinates;
-        return false;
+        return 0;
     }
     data.SetCoordinates(coordinates, faceCount);
-    return true;
+    return 1;
 }
 
 // The node's derived object. An object that has none yet is wrapped in a new one, once, which becomes
@@ -170,7 +170,7 @@ struct FieldValue {
     std::string file;
 };
 
-bool ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
+int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
     switch (kind) {
     case ReturnFieldKind::Color:
         return payload.Field(value.numbers);
