@@ -18,25 +18,53 @@ char commandLine[256];
 char applicationPath[256];
 int launchResult;
 
-static const char DEFAULT_APPLICATION[] = "ORVELIN XL.exe";
-static const char INTERRUPT_QUESTION[] =
+namespace {
+
+const char defaultApplication[] = "ORVELIN XL.exe";
+const char interruptQuestion[] =
     "Do you really want to interrupt the connection?\nMaterial and UV changes will be lost!\n";
 // ShellExecuteA's results from 32 up mean the application started; 33 also stands for "ended otherwise".
-constexpr int LAUNCH_STARTED = 32;
-constexpr int LAUNCH_ENDED_OTHERWISE = 33;
+constexpr int launchStarted = 32;
+constexpr int launchEndedOtherwise = 33;
+
+// Tells the user that exchangePath cannot be handed to the painting application.
+void RefuseLongPath(UtilityRecord& record, const char* exchangePath) {
+    char text[1100];
+    snprintf(text, sizeof text, "The exchange file path is too long for Quillmere 3D:\n%s", exchangePath);
+    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Writes the dialog's handle into commandLine and starts the painting application; a failed start
+// ends the dialog at once.
+void Launch(HWND hDlg) {
+    char digits[9];
+    snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hDlg)));
+    memcpy(commandLine + COMMAND_LINE_HANDLE_OFFSET, digits, 8);
+    HINSTANCE result = ShellExecuteA(nullptr, nullptr, applicationPath, commandLine, nullptr, SW_RESTORE);
+    launchResult = static_cast<int>(reinterpret_cast<INT_PTR>(result));
+    if (launchResult < launchStarted)
+        EndDialog(hDlg, 1);
+}
+
+void OnCommand(HWND hDlg, int controlId) {
+    if (controlId == IDOK) {
+        launchResult = launchEndedOtherwise;
+        EndDialog(hDlg, 1);
+    } else if (controlId == IDCANCEL) {
+        if (MessageBoxA(hDlg, interruptQuestion, EXCHANGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            launchResult = launchEndedOtherwise;
+            EndDialog(hDlg, 0);
+        }
+    }
+}
+
+} // namespace
 
 int FormatCommandLine(const char* exchangePath) {
     if (strlen(exchangePath) > MAX_LAUNCH_PATH_LENGTH)
         return 0;
     snprintf(commandLine, sizeof commandLine, "\"%s00000000%s\"", LAUNCH_TOKEN, exchangePath);
     return 1;
-}
-
-// Tells the user that exchangePath cannot be handed to the painting application.
-static void RefuseLongPath(UtilityRecord& record, const char* exchangePath) {
-    char text[1100];
-    snprintf(text, sizeof text, "The exchange file path is too long for Quillmere 3D:\n%s", exchangePath);
-    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode) {
@@ -54,11 +82,11 @@ void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode) {
         return;
     for (;;) {
         FormatCommandLine(exchangePath);
-        memcpy(applicationPath, DEFAULT_APPLICATION, sizeof DEFAULT_APPLICATION);
-        ReadSetting(APPLICATION_PATH_VALUE, applicationPath, sizeof applicationPath);
-        launchResult = LAUNCH_ENDED_OTHERWISE;
+        memcpy(applicationPath, defaultApplication, sizeof defaultApplication);
+        ReadSetting(applicationPathValue, applicationPath, sizeof applicationPath);
+        launchResult = launchEndedOtherwise;
         ShowWaitDialog(record.hostInterface->GetMAXHWnd());
-        if (launchResult >= LAUNCH_STARTED)
+        if (launchResult >= launchStarted)
             break;
         // The launch failed: the user's choice takes effect through the stored "QuillmerePath".
         if (!ChooseApplicationPath(record, applicationPath))
@@ -73,30 +101,6 @@ void ShowWaitDialog(HWND owner) {
                     reinterpret_cast<LPARAM>(owner));
 }
 
-// Writes the dialog's handle into commandLine and starts the painting application; a failed start
-// ends the dialog at once.
-static void Launch(HWND hDlg) {
-    char digits[9];
-    snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(hDlg)));
-    memcpy(commandLine + COMMAND_LINE_HANDLE_OFFSET, digits, 8);
-    HINSTANCE result = ShellExecuteA(nullptr, nullptr, applicationPath, commandLine, nullptr, SW_RESTORE);
-    launchResult = static_cast<int>(reinterpret_cast<INT_PTR>(result));
-    if (launchResult < LAUNCH_STARTED)
-        EndDialog(hDlg, 1);
-}
-
-static void OnCommand(HWND hDlg, int controlId) {
-    if (controlId == IDOK) {
-        launchResult = LAUNCH_ENDED_OTHERWISE;
-        EndDialog(hDlg, 1);
-    } else if (controlId == IDCANCEL) {
-        if (MessageBoxA(hDlg, INTERRUPT_QUESTION, EXCHANGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES) {
-            launchResult = LAUNCH_ENDED_OTHERWISE;
-            EndDialog(hDlg, 0);
-        }
-    }
-}
-
 INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_SHOWWINDOW:
@@ -108,7 +112,7 @@ INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) 
         OnCommand(hDlg, LOWORD(wParam));
         return TRUE;
     case EXCHANGE_DONE_MESSAGE:
-        launchResult = LAUNCH_ENDED_OTHERWISE;
+        launchResult = launchEndedOtherwise;
         SetForegroundWindow(GetParent(hDlg));
         EndDialog(hDlg, 1);
         return FALSE;

@@ -8,10 +8,12 @@
 #include "utility/quillmere_exchange.h"
 #include "utility/settings.h"
 
+namespace {
+
 // Colour identifier of the host's colour manager for a pressed check button.
 constexpr int COLOR_ID_ACTIVE_COMMAND = 4;
 
-static void RunCommand(QuillmereExchange& record, int controlId) {
+void RunCommand(QuillmereExchange& record, int controlId) {
     switch (controlId) {
     case IDOK: // "Close"
         record.utilityPanel->CloseUtility();
@@ -35,6 +37,8 @@ static void RunCommand(QuillmereExchange& record, int controlId) {
         break;
     }
 }
+
+} // namespace
 
 INT_PTR CALLBACK RollupDialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM) {
     QuillmereExchange& record = theQuillmereExchange;

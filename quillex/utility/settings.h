@@ -5,14 +5,14 @@
 #include "record/utility_record.h"
 
 // Size of a registry read of a stored setting, terminating zero included.
-constexpr DWORD SETTING_VALUE_SIZE = 256;
+constexpr DWORD settingValueSize = 256;
 // Capacity of the buffer that GetExchangePath fills: a folder of up to MAX_PATH - 1 characters
 // followed by "\qmexchange.bin", terminating zero included.
-constexpr int EXCHANGE_PATH_CAPACITY = 275;
+constexpr int exchangePathCapacity = 275;
 // Registry value of the painting application's executable.
-constexpr char APPLICATION_PATH_VALUE[] = "QuillmerePath";
+constexpr char applicationPathValue[] = "QuillmerePath";
 
-// Reads the setting value name into buffer (size bytes, at least SETTING_VALUE_SIZE). A value that
+// Reads the setting value name into buffer (size bytes, at least settingValueSize). A value that
 // is missing, longer than 255 characters or not zero-terminated leaves buffer as it was. 1 when read.
 int ReadSetting(const char* name, char* buffer, DWORD size);
 
