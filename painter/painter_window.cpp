@@ -64,7 +64,7 @@ PainterWindow::~PainterWindow() {
         DeleteObject(errorBrush);
 }
 
-bool PainterWindow::Open(HWND keepClear) {
+int PainterWindow::Open(HWND keepClear) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     WNDCLASSA windowClassInfo{};
@@ -82,7 +82,7 @@ bool PainterWindow::Open(HWND keepClear) {
     window = CreateWindowExA(0, windowClass, "Quillmere 3D reference painter", style, place.x, place.y, width,
                              height, nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (!window)
-        return false;
+        return 0;
     AddControl(window, "STATIC", SS_PATHELLIPSIS, margin, lineHeight,
                exchangePath.empty() ? "No exchange file" : ("Exchange file: " + exchangePath).c_str());
     stepText = AddControl(window, "STATIC", SS_ENDELLIPSIS, margin + lineHeight, lineHeight, "starting");
@@ -92,7 +92,7 @@ bool PainterWindow::Open(HWND keepClear) {
     errorBrush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     ShowWindow(window, SW_SHOWNOACTIVATE);
     UpdateWindow(window);
-    return true;
+    return 1;
 }
 
 int PainterWindow::RunWork(const std::function<int()>& work) {

@@ -23,8 +23,8 @@ class PainterWindow {
     PainterWindow& operator=(const PainterWindow&) = delete;
 
     // Creates and shows the window without taking the focus, beside the window keepClear (the host's
-    // dialog that waits for the answer, which must stay visible); false when there is no display.
-    bool Open(HWND keepClear);
+    // dialog that waits for the answer, which must stay visible); 0 when there is no display.
+    int Open(HWND keepClear);
 
     // Runs work on a thread while this thread serves the window, and returns work's result. The window
     // closes when the work is done; after an error it stays a few seconds so that the error can be

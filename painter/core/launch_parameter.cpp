@@ -4,7 +4,7 @@
 
 namespace {
 
-int IsBlank(char c) {
+bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 

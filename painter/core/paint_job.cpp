@@ -21,7 +21,7 @@ const Channel channels[] = {{MapKind::Diffuse, 0, "diffuse"},
                             {MapKind::Opacity, paintOpacity, "opacity"},
                             {MapKind::SelfIllumination, paintSelfIllumination, "selfillum"}};
 
-int FileExists(const std::string& path) {
+bool FileExists(const std::string& path) {
     FILE* file = fopen(path.c_str(), "rb");
     if (file)
         fclose(file);

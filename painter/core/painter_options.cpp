@@ -30,7 +30,7 @@ const NamedBit valueNames[] = {{"colours", returnColours},
                                {"shading", returnShading},
                                {"selfillum", returnSelfIllumination}};
 
-int IsSet(const char* value) {
+bool IsSet(const char* value) {
     return value && *value;
 }
 
