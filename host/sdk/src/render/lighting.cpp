@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr float DEGREES = 3.14159265f / 180.0f;
+constexpr float radiansPerDegree = 3.14159265f / 180.0f;
 
 void CollectLights(INode* node, TimeValue t, std::vector<RenderLight>& lights) {
     for (int i = 0; i < node->NumberOfChildren(); ++i) {
@@ -25,8 +25,8 @@ void CollectLights(INode* node, TimeValue t, std::vector<RenderLight>& lights) {
             light.direction = Normalized(tm.GetRow(2) * -1.0f);
             light.color = Color(ls.color.r * ls.intens, ls.color.g * ls.intens, ls.color.b * ls.intens);
             float hotspot = std::min(ls.hotsize, ls.fallsize);
-            light.cosHotspot = std::cos(hotspot * 0.5f * DEGREES);
-            light.cosFalloff = std::cos(ls.fallsize * 0.5f * DEGREES);
+            light.cosHotspot = std::cos(hotspot * 0.5f * radiansPerDegree);
+            light.cosFalloff = std::cos(ls.fallsize * 0.5f * radiansPerDegree);
             lights.push_back(light);
         }
         CollectLights(child, t, lights);

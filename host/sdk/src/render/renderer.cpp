@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float NEAR_DISTANCE = 0.1f;
+constexpr float nearDistance = 0.1f;
 
 // The View of render-mesh requests: the frame's projection, as far as objects ask.
 class FrameView : public View {
@@ -95,7 +95,7 @@ class FaceDrawer {
         for (int i = 0; i < 3; ++i) {
             const ClipVertex& a = face[i];
             const ClipVertex& b = face[(i + 1) % 3];
-            float da = -a.view.z - NEAR_DISTANCE, db = -b.view.z - NEAR_DISTANCE;
+            float da = -a.view.z - nearDistance, db = -b.view.z - nearDistance;
             if (da >= 0.0f)
                 kept[count++] = a;
             if ((da >= 0.0f) != (db >= 0.0f))

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int MARGIN = 8;
-constexpr int SELECT_HEIGHT = 24;
-constexpr int LIST_HEIGHT = 80;
-constexpr int TITLE_HEIGHT = 18;
+constexpr int margin = 8;
+constexpr int selectHeight = 24;
+constexpr int listHeight = 80;
+constexpr int titleHeight = 18;
 
 ClassDesc* FindPublicUtility(Interface* ip, const char* className) {
     for (int i = 0; i < ip->NumClasses(); ++i) {
@@ -80,18 +80,18 @@ void FillUtilityList(Interface* ip) {
 void LayOutRollupPages(HostUi& ui) {
     RECT panel;
     GetClientRect(ui.panel, &panel);
-    int width = panel.right - 2 * MARGIN;
-    MoveWindow(ui.selectButton, MARGIN, MARGIN, width, SELECT_HEIGHT, TRUE);
-    int y = 2 * MARGIN + SELECT_HEIGHT;
-    MoveWindow(ui.utilityList, MARGIN, y, width, LIST_HEIGHT, TRUE);
-    y += LIST_HEIGHT + MARGIN;
+    int width = panel.right - 2 * margin;
+    MoveWindow(ui.selectButton, margin, margin, width, selectHeight, TRUE);
+    int y = 2 * margin + selectHeight;
+    MoveWindow(ui.utilityList, margin, y, width, listHeight, TRUE);
+    y += listHeight + margin;
     for (const RollupPage& page : ui.pages) {
-        MoveWindow(page.title, MARGIN, y, width, TITLE_HEIGHT, TRUE);
-        y += TITLE_HEIGHT + 2;
+        MoveWindow(page.title, margin, y, width, titleHeight, TRUE);
+        y += titleHeight + 2;
         RECT size;
         GetWindowRect(page.page, &size);
-        SetWindowPos(page.page, nullptr, MARGIN, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        y += size.bottom - size.top + MARGIN;
+        SetWindowPos(page.page, nullptr, margin, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        y += size.bottom - size.top + margin;
     }
 }
 

@@ -42,9 +42,9 @@ struct HostUi {
 HostUi& UiOf(Interface* ip);
 
 // Window classes and child control IDs of the host's windows.
-constexpr char MAIN_WINDOW_CLASS[] = "QHostMainWindow";
-constexpr char VIEWPORT_CLASS[] = "QHostViewport";
-constexpr char COMMAND_PANEL_CLASS[] = "QHostCommandPanel";
+constexpr char mainWindowClass[] = "QHostMainWindow";
+constexpr char viewportClass[] = "QHostViewport";
+constexpr char commandPanelClass[] = "QHostCommandPanel";
 constexpr int ID_SELECT_BUTTON = 100;
 constexpr int ID_UTILITY_LIST = 101;
 

@@ -7,9 +7,9 @@
 
 namespace {
 
-constexpr int MAIN_WIDTH = 920;
-constexpr int MAIN_HEIGHT = 680;
-constexpr int PANEL_WIDTH = 240;
+constexpr int mainWidth = 920;
+constexpr int mainHeight = 680;
+constexpr int panelWidth = 240;
 
 HINSTANCE HostcoreInstance() {
     HMODULE module = nullptr;
@@ -31,7 +31,7 @@ LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM l
             break;
         HostUi& ui = *static_cast<HostUi*>(ip->state->ui);
         int width = LOWORD(lParam), height = HIWORD(lParam);
-        int viewportWidth = width > PANEL_WIDTH ? width - PANEL_WIDTH : 0;
+        int viewportWidth = width > panelWidth ? width - panelWidth : 0;
         MoveWindow(ui.viewport, 0, 0, viewportWidth, height, TRUE);
         MoveWindow(ui.panel, viewportWidth, 0, width - viewportWidth, height, TRUE);
         return 0;
@@ -65,9 +65,9 @@ void RegisterHostClasses() {
     registered = true;
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
-    RegisterWindowClass(MAIN_WINDOW_CLASS, MainWindowProc, COLOR_APPWORKSPACE);
-    RegisterWindowClass(VIEWPORT_CLASS, ViewportProc, -1);
-    RegisterWindowClass(COMMAND_PANEL_CLASS, CommandPanelProc, COLOR_BTNFACE);
+    RegisterWindowClass(mainWindowClass, MainWindowProc, COLOR_APPWORKSPACE);
+    RegisterWindowClass(viewportClass, ViewportProc, -1);
+    RegisterWindowClass(commandPanelClass, CommandPanelProc, COLOR_BTNFACE);
     RegisterCustButtonClass();
 }
 
@@ -96,7 +96,7 @@ Interface* InterfaceOfWindow(HWND hWnd) {
     for (HWND window = hWnd; window; window = GetParent(window)) {
         char name[64] = "";
         GetClassNameA(window, name, sizeof name);
-        if (lstrcmpA(name, MAIN_WINDOW_CLASS) == 0)
+        if (lstrcmpA(name, mainWindowClass) == 0)
             return reinterpret_cast<Interface*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     }
     return nullptr;
@@ -111,10 +111,10 @@ HostUi& UiOf(Interface* ip) {
     HRESULT ole = OleInitialize(nullptr);
     ui->oleInitialized = SUCCEEDED(ole);
     ui->main =
-        CreateWindowExA(0, MAIN_WINDOW_CLASS, "qhost", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                        CW_USEDEFAULT, MAIN_WIDTH, MAIN_HEIGHT, nullptr, nullptr, HostcoreInstance(), ip);
-    ui->viewport = CreateChild(VIEWPORT_CLASS, "", WS_BORDER, 0, ui->main, ip);
-    ui->panel = CreateChild(COMMAND_PANEL_CLASS, "", WS_CLIPCHILDREN | WS_VSCROLL, 0, ui->main, ip);
+        CreateWindowExA(0, mainWindowClass, "qhost", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                        CW_USEDEFAULT, mainWidth, mainHeight, nullptr, nullptr, HostcoreInstance(), ip);
+    ui->viewport = CreateChild(viewportClass, "", WS_BORDER, 0, ui->main, ip);
+    ui->panel = CreateChild(commandPanelClass, "", WS_CLIPCHILDREN | WS_VSCROLL, 0, ui->main, ip);
     ui->selectButton = CreateChild("BUTTON", "Select", BS_PUSHBUTTON, ID_SELECT_BUTTON, ui->panel, ip);
     ui->utilityList = CreateChild("LISTBOX", "", WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_HASSTRINGS,
                                   ID_UTILITY_LIST, ui->panel, ip);
