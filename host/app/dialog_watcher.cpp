@@ -13,11 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto POLL_PERIOD = std::chrono::milliseconds(50);
+constexpr auto pollPeriod = std::chrono::milliseconds(50);
 // A dialog just answered is left alone this long: it may take a moment to close or to show the
 // dialog that the answer opened.
-constexpr auto SETTLE_TIME = std::chrono::milliseconds(400);
-// The file-name box of the open-file dialog.
+constexpr auto settleTime = std::chrono::milliseconds(400);
+// The file-name box of the open-file dialog: its control ID in the system's dialog template.
 constexpr int FILE_NAME_BOX = 0x47c;
 
 std::string WindowText(HWND window) {
@@ -135,15 +135,15 @@ void PostCommand(HWND dialog, int id) {
 } // namespace
 
 DialogStep PressButton(const std::string& caption, int button, const std::string& text) {
-    return {caption, text, DialogStep::PRESS_BUTTON, button, "", nullptr};
+    return {caption, text, DialogStep::ButtonPress, button, "", nullptr};
 }
 
 DialogStep EnterFile(const std::string& caption, const std::string& path) {
-    return {caption, "", DialogStep::ENTER_FILE, IDOK, path, nullptr};
+    return {caption, "", DialogStep::FileEntry, IDOK, path, nullptr};
 }
 
 DialogStep ChooseFolder(const std::string& caption, const std::string& path) {
-    return {caption, "", DialogStep::CHOOSE_FOLDER, IDOK, path, nullptr};
+    return {caption, "", DialogStep::FolderChoice, IDOK, path, nullptr};
 }
 
 struct DialogWatcher::Candidate {
@@ -156,7 +156,7 @@ struct DialogWatcher::Candidate {
 DialogWatcher::DialogWatcher(std::vector<DialogStep> steps, std::chrono::milliseconds timeLimit)
     : script(std::move(steps)), limit(timeLimit), lastProgress(Clock::now()) {
     for (const DialogStep& step : script)
-        if (step.action == DialogStep::CHOOSE_FOLDER)
+        if (step.action == DialogStep::FolderChoice)
             ListFoldersOnTheWay(step.path);
     thread = std::thread([this] { Run(); });
 }
@@ -206,7 +206,7 @@ void DialogWatcher::Run() {
         Clock::time_point now = Clock::now();
         Poll(now);
         lock.lock();
-        changed.wait_for(lock, POLL_PERIOD, [this] { return stopping; });
+        changed.wait_for(lock, pollPeriod, [this] { return stopping; });
     }
 }
 
@@ -234,7 +234,7 @@ void DialogWatcher::Poll(Clock::time_point now) {
         std::vector<HWND> matching;
         for (const Candidate& dialog : dialogs) {
             auto handled = handledAt.find(dialog.window);
-            bool settling = handled != handledAt.end() && now - handled->second < SETTLE_TIME;
+            bool settling = handled != handledAt.end() && now - handled->second < settleTime;
             if (settling || !IsWindowEnabled(dialog.window))
                 continue; // our last answer is taking effect, or it waits for a dialog of its own
             if (step && dialog.caption == step->caption &&
@@ -291,9 +291,9 @@ void DialogWatcher::Poll(Clock::time_point now) {
 }
 
 bool DialogWatcher::CanAnswer(const Candidate& dialog, const DialogStep& step) {
-    int control = step.action == DialogStep::PRESS_BUTTON ? step.button
-                  : step.action == DialogStep::ENTER_FILE ? FILE_NAME_BOX
-                                                          : IDOK;
+    int control = step.action == DialogStep::ButtonPress ? step.button
+                  : step.action == DialogStep::FileEntry ? FILE_NAME_BOX
+                                                         : IDOK;
     if (GetDlgItem(dialog.window, control))
         return true;
     Fail("dialog \"" + dialog.caption + "\" has no control " + std::to_string(control) + " to answer with");
@@ -303,16 +303,16 @@ bool DialogWatcher::CanAnswer(const Candidate& dialog, const DialogStep& step) {
 void DialogWatcher::Answer(HWND dialog, const DialogStep& step) {
     if (step.beforeAnswer)
         step.beforeAnswer();
-    if (step.action == DialogStep::ENTER_FILE) {
+    if (step.action == DialogStep::FileEntry) {
         SendMessageA(GetDlgItem(dialog, FILE_NAME_BOX), WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>(step.path.c_str()));
-    } else if (step.action == DialogStep::CHOOSE_FOLDER && !SelectFolder(dialog, step.path)) {
+    } else if (step.action == DialogStep::FolderChoice && !SelectFolder(dialog, step.path)) {
         std::lock_guard<std::mutex> lock(mutex);
         Fail("the folder browser did not select \"" + step.path + "\"");
         PostCommand(dialog, IDCANCEL);
         return;
     }
-    PostCommand(dialog, step.action == DialogStep::PRESS_BUTTON ? step.button : IDOK);
+    PostCommand(dialog, step.action == DialogStep::ButtonPress ? step.button : IDOK);
 }
 
 #endif

@@ -23,12 +23,12 @@
 
 // One expected dialog and its answer.
 struct DialogStep {
-    enum Action { PRESS_BUTTON, ENTER_FILE, CHOOSE_FOLDER };
+    enum Action { ButtonPress, FileEntry, FolderChoice };
     std::string caption; // the dialog's exact caption
     std::string text;    // when not empty: text the dialog must show, to tell dialogs of one caption apart
-    Action action = PRESS_BUTTON;
-    int button = IDOK; // PRESS_BUTTON: the control ID to press
-    std::string path;  // ENTER_FILE: the file; CHOOSE_FOLDER: the folder
+    Action action = ButtonPress;
+    int button = IDOK; // ButtonPress: the control ID to press
+    std::string path;  // FileEntry: the file; FolderChoice: the folder
     // When set: runs on the watcher thread once the dialog is found, before it is answered (a test
     // can change the world at exactly that point of the run).
     std::function<void()> beforeAnswer;
