@@ -13,13 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char UTILITY[] = "Quillmere 3D Exchange";
-const char CAPTION[] = "Quillmere 3D Exchange";
-const char WAITING[] = "Waiting for Quillmere";
-const char INTERRUPT[] =
+const char utilityName[] = "Quillmere 3D Exchange";
+const char exchangeCaption[] = "Quillmere 3D Exchange";
+const char waitingCaption[] = "Waiting for Quillmere";
+const char interruptQuestion[] =
     "Do you really want to interrupt the connection?\nMaterial and UV changes will be lost!";
-const char EXECUTABLE_DIALOG[] = "Select Quillmere Executable";
-const char FOLDER_BROWSER[] = "Browse for Folder";
+const char executableDialog[] = "Select Quillmere Executable";
+const char folderBrowser[] = "Browse for Folder";
 
 class ExchangePanel : public ::testing::Test {
   protected:
@@ -27,7 +27,7 @@ class ExchangePanel : public ::testing::Test {
         folder = FreshFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
         exchangePath = folder + "\\qmexchange.bin";
         painterPath = ProgramFolder() + "\\qmpaint.exe";
-        ASSERT_EQ(OpenUtility(&host.ip, UTILITY), 1);
+        ASSERT_EQ(OpenUtility(&host.ip, utilityName), 1);
     }
 
     // The stored settings of a user who has chosen the folder and the painter before.
@@ -83,7 +83,7 @@ TEST_F(ExchangePanel, OpeningTheUtilityAddsItsPageWithTheSixButtonsAndReopeningA
     EXPECT_EQ(RollupPageCount(&host.ip), 0);
     EXPECT_FALSE(IsWindow(firstPage));
 
-    ASSERT_EQ(OpenUtility(&host.ip, UTILITY), 1);
+    ASSERT_EQ(OpenUtility(&host.ip, utilityName), 1);
     EXPECT_EQ(RollupPageCount(&host.ip), 1);
     EXPECT_TRUE(IsWindow(GetRollupPage(&host.ip, 0)));
 }
@@ -205,14 +205,14 @@ TEST_F(ExchangePanel, CancelAnsweredNoKeepsTheConnectionAndThePaintersMessageSti
     INode* box = host.AddBox("Box01");
     PainterScript painter(folder, "paint", 4000);
 
-    Outcome outcome = Press(
-        "Export Scene", {PressButton(CAPTION, IDCANCEL, WAITING), PressButton(CAPTION, IDNO, "interrupt")});
+    Outcome outcome = Press("Export Scene", {PressButton(exchangeCaption, IDCANCEL, waitingCaption),
+                                             PressButton(exchangeCaption, IDNO, "interrupt")});
     EXPECT_EQ(outcome.failures, "");
     ASSERT_EQ(outcome.seen.size(), 2u);
-    EXPECT_EQ(outcome.seen[0].text, WAITING);
+    EXPECT_EQ(outcome.seen[0].text, waitingCaption);
     EXPECT_TRUE(outcome.seen[0].ownerDisabled) << "the host's main window is disabled while it waits";
-    EXPECT_EQ(outcome.seen[1].caption, CAPTION);
-    EXPECT_NE(outcome.seen[1].text.find(INTERRUPT), std::string::npos) << outcome.seen[1].text;
+    EXPECT_EQ(outcome.seen[1].caption, exchangeCaption);
+    EXPECT_NE(outcome.seen[1].text.find(interruptQuestion), std::string::npos) << outcome.seen[1].text;
     EXPECT_EQ(painter.Lines("answered: ").size(), 1u);
     EXPECT_EQ(host.ReturnedModifiers(box), 1);
 }
@@ -222,9 +222,10 @@ TEST_F(ExchangePanel, CancelAnsweredYesEndsTheWaitAndTheUnchangedFileAppliesNoth
     INode* box = host.AddBox("Box01");
     PainterScript painter(folder, "never");
 
-    Outcome outcome = Press(
-        "Export Scene", {PressButton(CAPTION, IDCANCEL, WAITING), PressButton(CAPTION, IDNO, "interrupt"),
-                         PressButton(CAPTION, IDCANCEL, WAITING), PressButton(CAPTION, IDYES, "interrupt")});
+    Outcome outcome = Press("Export Scene", {PressButton(exchangeCaption, IDCANCEL, waitingCaption),
+                                             PressButton(exchangeCaption, IDNO, "interrupt"),
+                                             PressButton(exchangeCaption, IDCANCEL, waitingCaption),
+                                             PressButton(exchangeCaption, IDYES, "interrupt")});
     EXPECT_EQ(outcome.failures, "");
     EXPECT_EQ(outcome.seen.size(), 4u) << "after No the same dialog was still waiting";
     EXPECT_EQ(painter.Lines("parameter: ", 1).size(), 1u);
@@ -237,7 +238,7 @@ TEST_F(ExchangePanel, TheHiddenOkCommandEndsTheWaitWithoutAsking) {
     INode* box = host.AddBox("Box01");
     PainterScript painter(folder, "never");
 
-    Outcome outcome = Press("Export Scene", {PressButton(CAPTION, IDOK, WAITING)});
+    Outcome outcome = Press("Export Scene", {PressButton(exchangeCaption, IDOK, waitingCaption)});
     EXPECT_EQ(outcome.failures, "");
     EXPECT_EQ(outcome.seen.size(), 1u);
     EXPECT_EQ(host.ReturnedModifiers(box), 0);
@@ -258,10 +259,10 @@ TEST_F(ExchangePanel, AFailedLaunchAsksForTheExecutableStoresItAndLaunchesWithou
     // While the executable is asked for, the exchange file is moved away: a second export would
     // write a new one.
     std::string moved = folder + "\\moved.bin";
-    DialogStep choose = EnterFile(EXECUTABLE_DIALOG, painterPath);
+    DialogStep choose = EnterFile(executableDialog, painterPath);
     choose.beforeAnswer = [&] { MoveFileA(exchangePath.c_str(), moved.c_str()); };
-    Outcome outcome = Press("Export Scene", {choose, PressButton(CAPTION, IDCANCEL, WAITING),
-                                             PressButton(CAPTION, IDYES, "interrupt")});
+    Outcome outcome = Press("Export Scene", {choose, PressButton(exchangeCaption, IDCANCEL, waitingCaption),
+                                             PressButton(exchangeCaption, IDYES, "interrupt")});
     EXPECT_EQ(outcome.failures, "");
     EXPECT_EQ(ReadSettingValue("QuillmerePath"), painterPath);
     std::vector<std::string> parameters = painter.Lines("parameter: ", 1);
@@ -277,7 +278,7 @@ TEST_F(ExchangePanel, CancellingTheExecutablePromptEndsTheExchangeAndLeavesTheFi
     SetSetting("QuillmerePath", missing);
     INode* box = host.AddBox("Box01");
 
-    Outcome outcome = Press("Export Scene", {PressButton(EXECUTABLE_DIALOG, IDCANCEL)});
+    Outcome outcome = Press("Export Scene", {PressButton(executableDialog, IDCANCEL)});
     EXPECT_EQ(outcome.failures, "");
     EXPECT_TRUE(PathExists(exchangePath));
     EXPECT_EQ(host.ReturnedModifiers(box), 0);
@@ -311,14 +312,14 @@ TEST_F(ExchangePanel, SetDefaultTexturePathStoresTheChosenFolderAndSelectsItNext
     std::string chosen = folder + "\\chosen folder";
     std::filesystem::create_directories(chosen);
 
-    Outcome first = Press("Set Default Texture Path...", {ChooseFolder(FOLDER_BROWSER, chosen)});
+    Outcome first = Press("Set Default Texture Path...", {ChooseFolder(folderBrowser, chosen)});
     EXPECT_EQ(first.failures, "");
     ASSERT_EQ(first.seen.size(), 1u);
     EXPECT_NE(first.seen[0].text.find("Choose Default Texture Path"), std::string::npos)
         << first.seen[0].text;
     EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), chosen + "\\qmexchange.bin");
 
-    Outcome second = Press("Set Default Texture Path...", {PressButton(FOLDER_BROWSER, IDCANCEL)});
+    Outcome second = Press("Set Default Texture Path...", {PressButton(folderBrowser, IDCANCEL)});
     EXPECT_EQ(second.failures, "");
     ASSERT_EQ(second.seen.size(), 1u);
     EXPECT_NE(second.seen[0].text.find(chosen), std::string::npos)
@@ -327,19 +328,19 @@ TEST_F(ExchangePanel, SetDefaultTexturePathStoresTheChosenFolderAndSelectsItNext
 }
 
 TEST_F(ExchangePanel, ADriveRootKeepsTheShellsBackslashBeforeTheFileName) {
-    Outcome outcome = Press("Set Default Texture Path...", {ChooseFolder(FOLDER_BROWSER, "C:\\")});
+    Outcome outcome = Press("Set Default Texture Path...", {ChooseFolder(folderBrowser, "C:\\")});
     EXPECT_EQ(outcome.failures, "");
     EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), "C:\\\\qmexchange.bin");
 }
 
 TEST_F(ExchangePanel, SetQuillmerePathStoresTheChosenExecutableAndProposesItNextTime) {
-    Outcome first = Press("Set Quillmere 3D Path...", {EnterFile(EXECUTABLE_DIALOG, painterPath)});
+    Outcome first = Press("Set Quillmere 3D Path...", {EnterFile(executableDialog, painterPath)});
     EXPECT_EQ(first.failures, "");
     ASSERT_EQ(first.seen.size(), 1u);
     EXPECT_EQ(first.seen[0].fileName, "Quillmere_3D.exe") << "no association and nothing stored";
     EXPECT_EQ(ReadSettingValue("QuillmerePath"), painterPath);
 
-    Outcome second = Press("Set Quillmere 3D Path...", {PressButton(EXECUTABLE_DIALOG, IDCANCEL)});
+    Outcome second = Press("Set Quillmere 3D Path...", {PressButton(executableDialog, IDCANCEL)});
     EXPECT_EQ(second.failures, "");
     ASSERT_EQ(second.seen.size(), 1u);
     EXPECT_NE(second.seen[0].fileName.find("qmpaint.exe"), std::string::npos) << second.seen[0].fileName;
@@ -348,7 +349,7 @@ TEST_F(ExchangePanel, SetQuillmerePathStoresTheChosenExecutableAndProposesItNext
 
 TEST_F(ExchangePanel, TheExecutableDialogProposesTheProgramOfTheDocumentAssociation) {
     SetAssociationCommand("\"C:\\Apps\\ORVELIN XL.exe\" \"%1\"");
-    Outcome outcome = Press("Set Quillmere 3D Path...", {PressButton(EXECUTABLE_DIALOG, IDCANCEL)});
+    Outcome outcome = Press("Set Quillmere 3D Path...", {PressButton(executableDialog, IDCANCEL)});
     EXPECT_EQ(outcome.failures, "");
     ASSERT_EQ(outcome.seen.size(), 1u);
     EXPECT_NE(outcome.seen[0].fileName.find("ORVELIN XL.exe"), std::string::npos) << outcome.seen[0].fileName;
@@ -392,7 +393,7 @@ TEST_F(ExchangePanel, AnExchangePathTooLongForTheLaunchParameterIsRefusedBeforeA
     host.AddBox("Box01");
     PainterScript painter(folder, "paint");
 
-    Outcome outcome = Press("Export Scene", {PressButton(CAPTION, IDOK, "too long")});
+    Outcome outcome = Press("Export Scene", {PressButton(exchangeCaption, IDOK, "too long")});
     EXPECT_EQ(outcome.failures, "");
     ASSERT_EQ(outcome.seen.size(), 1u);
     EXPECT_EQ(outcome.seen[0].text, "The exchange file path is too long for Quillmere 3D:\n" + path);
@@ -410,7 +411,7 @@ TEST_F(ExchangePanel, AnOverlongOrUnterminatedStoredExchangePathCountsAsMissing)
         else
             SetSettingBytes("DefaultTexturePath", unterminated, REG_BINARY);
         // Nothing usable is stored, so the exchange asks for a folder first; cancelling ends it.
-        Outcome outcome = Press("Export Scene", {PressButton(FOLDER_BROWSER, IDCANCEL)});
+        Outcome outcome = Press("Export Scene", {PressButton(folderBrowser, IDCANCEL)});
         EXPECT_EQ(outcome.failures, "") << (terminated ? "overlong" : "unterminated");
         EXPECT_FALSE(PathExists(exchangePath));
     }
@@ -423,7 +424,7 @@ TEST_F(ExchangePanel, AnUnterminatedStoredExecutableCountsAsMissing) {
     PainterScript painter(folder, "paint");
 
     // Read as missing, the default "ORVELIN XL.exe" is tried, which is nowhere: the user is asked.
-    Outcome outcome = Press("Export Scene", {PressButton(EXECUTABLE_DIALOG, IDCANCEL)});
+    Outcome outcome = Press("Export Scene", {PressButton(executableDialog, IDCANCEL)});
     EXPECT_EQ(outcome.failures, "");
     ASSERT_EQ(outcome.seen.size(), 1u);
     EXPECT_EQ(outcome.seen[0].fileName, "Quillmere_3D.exe");

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
+constexpr float pi = 3.14159265f;
 
 DWORD Rgb(int r, int g, int b) {
     return (DWORD(r) << 16) | (DWORD(g) << 8) | DWORD(b);
@@ -30,7 +30,7 @@ DWORD Rgb(int r, int g, int b) {
 }
 
 Matrix3 RotationX(float degrees) {
-    float a = degrees * PI / 180.0f;
+    float a = degrees * pi / 180.0f;
     return Matrix3(Point3(1.0f, 0.0f, 0.0f), Point3(0.0f, std::cos(a), std::sin(a)),
                    Point3(0.0f, -std::sin(a), std::cos(a)), Point3(0.0f, 0.0f, 0.0f));
 }
@@ -117,7 +117,7 @@ TEST_F(Renderer, ABoxSeenThroughACameraTakesItsDiffuseColourTimesTheLambertTermP
         light->color = test.lightColor;
         AddNode("Sun", light)->SetNodeTM(0, RotationX(test.lightTilt));
         GenCamera* lens = NewDefaultCamera(FALSE);
-        lens->fov = PI / 2;
+        lens->fov = pi / 2;
         INode* camera = AddNode("Camera", lens);
         camera->SetNodeTM(0, Placed(Matrix3(), Point3(0.0f, 0.0f, 100.0f))); // looking straight down
         ViewExp& view = scene.ActiveViewportSetup();
@@ -146,7 +146,7 @@ TEST_F(Renderer, ASpotLightIsFullInsideItsHotspotFadesToItsFalloffAndLeavesTheRe
         float angle = std::atan2(x, 50.0f);
         float cosine = std::cos(angle);
         float share =
-            std::clamp((cosine - std::cos(PI / 6)) / (std::cos(PI / 9) - std::cos(PI / 6)), 0.0f, 1.0f);
+            std::clamp((cosine - std::cos(pi / 6)) / (std::cos(pi / 9) - std::cos(pi / 6)), 0.0f, 1.0f);
         int level = int(cosine * share * 255.0f + 0.5f);
         return Rgb(level, level, level);
     };
@@ -194,7 +194,7 @@ TEST_F(Renderer, TextureCoordinatesFollowThePerspective) {
     AddLight(DIR_LIGHT, Matrix3());
     ViewExp& view = ip.ActiveViewportSetup();
     view.viewType = VIEW_PERSP_USER;
-    view.fov = PI / 2;
+    view.fov = pi / 2;
     Matrix3 eye = RotationX(75.0f); // looking along +y, slightly down
     eye.SetTrans(Point3(0.0f, -60.0f, 15.0f));
     view.affineTM = Inverse(eye);

@@ -2,6 +2,7 @@
 #include "file_decoder.h"
 
 #include "quillex/exchange/chunk_ids.h"
+#include "quillex/exchange/exchange_contract.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include <set>
 
 namespace {
-
-constexpr uint64_t HEADER_SIZE = 24;
 
 std::string Hex(uint64_t value) {
     char text[24];
@@ -193,7 +192,7 @@ class Decoder {
     // starts, or 0 when nothing more can be read at this level.
     uint64_t Chunk(uint64_t at, uint64_t parentEnd, int depth, DumpJson& chunk, DumpJson& problems) {
         chunk["offset"] = at;
-        if (parentEnd - at < HEADER_SIZE) {
+        if (parentEnd - at < CHUNK_HEADER_SIZE) {
             chunk["id"] = nullptr;
             Add(problems, at,
                 "a chunk header needs 24 bytes, " + std::to_string(parentEnd - at) + " are left");
@@ -205,7 +204,7 @@ class Decoder {
         chunk["idName"] = IdName(id);
         chunk["key"] = Hex(U64(at + 8));
         chunk["size"] = size;
-        uint64_t end = at + HEADER_SIZE + size;
+        uint64_t end = at + CHUNK_HEADER_SIZE + size;
         bool pastParent = end > parentEnd;
         if (pastParent) {
             Add(problems, at + 16,
@@ -213,7 +212,7 @@ class Decoder {
                     " bytes past the " + (depth ? "parent chunk" : "file"));
             end = parentEnd;
         }
-        Cursor cursor(bytes, at + HEADER_SIZE, end, problems);
+        Cursor cursor(bytes, at + CHUNK_HEADER_SIZE, end, problems);
         chunk["name"] = cursor.String("name");
         if (id == CHUNK_END && depth > 0)
             Add(problems, at, "an end chunk inside another chunk");
@@ -427,7 +426,7 @@ class Decoder {
             at = next;
         }
         if (children.size() != count)
-            cursor.Problem(chunk["offset"].get<uint64_t>() + HEADER_SIZE,
+            cursor.Problem(chunk["offset"].get<uint64_t>() + CHUNK_HEADER_SIZE,
                            "material count " + std::to_string(count) + " but " +
                                std::to_string(children.size()) + " chunks inside");
         chunk["children"] = std::move(children);

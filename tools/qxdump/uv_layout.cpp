@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int GRID = 1024;
+constexpr int gridSide = 1024;
 
 struct Corner {
     float u, v;
@@ -33,7 +33,7 @@ float Edge(const Corner& a, const Corner& b, float u, float v) {
 // (x right, y up from v = 0).
 template <class Cell> void CoverFace(Corner a, Corner b, Corner c, Cell cell) {
     for (Corner* p : {&a, &b, &c})
-        p->u *= GRID, p->v *= GRID;
+        p->u *= gridSide, p->v *= gridSide;
     float area = Edge(a, b, c.u, c.v);
     if (area < 0.0f)
         std::swap(b, c), area = -area;
@@ -41,22 +41,22 @@ template <class Cell> void CoverFace(Corner a, Corner b, Corner c, Cell cell) {
         return;
     int minX = int(std::floor(std::min({a.u, b.u, c.u}))), maxX = int(std::ceil(std::max({a.u, b.u, c.u})));
     int minY = int(std::floor(std::min({a.v, b.v, c.v}))), maxY = int(std::ceil(std::max({a.v, b.v, c.v})));
-    if (maxX - minX > 4 * GRID || maxY - minY > 4 * GRID)
+    if (maxX - minX > 4 * gridSide || maxY - minY > 4 * gridSide)
         return; // a face over many tiles is not a layout worth marking
     for (int y = minY; y <= maxY; ++y)
         for (int x = minX; x <= maxX; ++x) {
             float u = x + 0.5f, v = y + 0.5f;
             if (Edge(b, c, u, v) > 0.0f && Edge(c, a, u, v) > 0.0f && Edge(a, b, u, v) > 0.0f)
-                cell(((x % GRID) + GRID) % GRID, ((y % GRID) + GRID) % GRID);
+                cell(((x % gridSide) + gridSide) % gridSide, ((y % gridSide) + gridSide) % gridSide);
         }
 }
 
 // Per grid cell: the number of faces covering it (capped at 2).
 std::vector<unsigned char> Coverage(const UvLayout& layout) {
-    std::vector<unsigned char> count(size_t(GRID) * GRID, 0);
+    std::vector<unsigned char> count(size_t(gridSide) * gridSide, 0);
     for (size_t f = 0; f < FaceCount(layout); ++f)
         CoverFace(CornerOf(layout, f, 0), CornerOf(layout, f, 1), CornerOf(layout, f, 2), [&](int x, int y) {
-            unsigned char& n = count[size_t(y) * GRID + x];
+            unsigned char& n = count[size_t(y) * gridSide + x];
             n = std::min(2, n + 1);
         });
     return count;
@@ -100,12 +100,12 @@ void Line(std::vector<unsigned char>& rgb, int size, Corner a, Corner b) {
 }
 
 bool WritePng(const UvLayout& layout, const std::string& path) {
-    const int size = GRID;
+    const int size = gridSide;
     std::vector<unsigned char> coverage = Coverage(layout);
     std::vector<unsigned char> rgb(size_t(size) * size * 3, 255);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
-            unsigned char n = coverage[size_t(size - 1 - y) * GRID + x];
+            unsigned char n = coverage[size_t(size - 1 - y) * gridSide + x];
             unsigned char* p = &rgb[(size_t(y) * size + x) * 3];
             if (n == 1)
                 p[0] = 200, p[1] = 220, p[2] = 255;
@@ -125,7 +125,7 @@ std::vector<bool> OverlappingFaces(const UvLayout& layout) {
     std::vector<bool> overlapping(FaceCount(layout), false);
     for (size_t f = 0; f < FaceCount(layout); ++f)
         CoverFace(CornerOf(layout, f, 0), CornerOf(layout, f, 1), CornerOf(layout, f, 2), [&](int x, int y) {
-            if (coverage[size_t(y) * GRID + x] > 1)
+            if (coverage[size_t(y) * gridSide + x] > 1)
                 overlapping[f] = true;
         });
     return overlapping;

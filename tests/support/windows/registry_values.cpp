@@ -5,9 +5,9 @@
 
 namespace {
 
-const char SETTINGS_KEY[] = "SOFTWARE\\ZENQ\\REZ2AR";
-const char ASSOCIATION_ROOT[] = "ORVELIN Document";
-const char ASSOCIATION_KEY[] = "ORVELIN Document\\shell\\open\\command";
+const char settingsKey[] = "SOFTWARE\\ZENQ\\REZ2AR";
+const char associationRoot[] = "ORVELIN Document";
+const char associationKey[] = "ORVELIN Document\\shell\\open\\command";
 
 HKEY CreateKey(HKEY root, const char* path) {
     HKEY key;
@@ -27,28 +27,28 @@ void SetValue(HKEY root, const char* path, const char* name, const std::string& 
 
 void ClearAll() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
         RegDeleteValueA(key, "DefaultTexturePath");
         RegDeleteValueA(key, "QuillmerePath");
         RegCloseKey(key);
     }
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, ASSOCIATION_ROOT);
+    RegDeleteTreeA(HKEY_CLASSES_ROOT, associationRoot);
 }
 
 } // namespace
 
 void SetSetting(const std::string& name, const std::string& value) {
-    SetValue(HKEY_LOCAL_MACHINE, SETTINGS_KEY, name.c_str(), std::string(value.c_str(), value.size() + 1),
+    SetValue(HKEY_LOCAL_MACHINE, settingsKey, name.c_str(), std::string(value.c_str(), value.size() + 1),
              REG_SZ);
 }
 
 void SetSettingBytes(const std::string& name, const std::string& bytes, DWORD type) {
-    SetValue(HKEY_LOCAL_MACHINE, SETTINGS_KEY, name.c_str(), bytes, type);
+    SetValue(HKEY_LOCAL_MACHINE, settingsKey, name.c_str(), bytes, type);
 }
 
 std::optional<std::string> ReadSettingValue(const std::string& name) {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, SETTINGS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, settingsKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::nullopt;
     DWORD size = 0;
     std::optional<std::string> value;
@@ -63,7 +63,7 @@ std::optional<std::string> ReadSettingValue(const std::string& name) {
 }
 
 void SetAssociationCommand(const std::string& command) {
-    SetValue(HKEY_CLASSES_ROOT, ASSOCIATION_KEY, nullptr, std::string(command.c_str(), command.size() + 1),
+    SetValue(HKEY_CLASSES_ROOT, associationKey, nullptr, std::string(command.c_str(), command.size() + 1),
              REG_SZ);
 }
 
