@@ -1,5 +1,6 @@
 // One exchange with the painting application: write the exchange file, start the application with
-// the launch parameter, wait in the connection dialog (116) for its message, import what it returned.
+// the launch parameter, wait in the connection dialog (IDD_QUILLMERE_WAIT) for its message, import what
+// it returned.
 #pragma once
 
 #include "exchange/exchange_contract.h"
