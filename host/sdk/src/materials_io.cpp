@@ -11,9 +11,10 @@ enum : USHORT {
     BITMAP_NAME_CHUNK = 0x0160,
     BITMAP_DISPLAY_CHUNK = 0x0161,
     CHECKER_CHUNK = 0x0170,
-    // More sub-materials than any scene needs; a larger count marks a damaged file.
-    MAX_SUBMTLS = 1000,
 };
+
+// More sub-materials than any scene needs; a larger count marks a damaged file.
+constexpr int maxSubMaterials = 1000;
 
 struct StdMatRecord {
     Color diffuse, specular, ambient;
@@ -40,7 +41,7 @@ IOResult Mtl::Load(ILoad* iload) {
         int n;
         if (id != SUBMTL_COUNT_CHUNK)
             return true;
-        if (!ReadValue(iload, n) || n < 0 || n > MAX_SUBMTLS)
+        if (!ReadValue(iload, n) || n < 0 || n > maxSubMaterials)
             return false;
         SetNumSubMtls(n);
         return true;
