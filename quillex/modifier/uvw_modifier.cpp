@@ -13,16 +13,18 @@ const ULONG bytesPerFace = 3 * sizeof(Point3);
 static_assert(sizeof(Point3) == 12, "a stored coordinate is three 32-bit floats");
 
 // Channel 1 of the mesh gets three map vertices of its own per face, taken from the stored coordinates
-// in order and repeated from the start when the mesh has more faces than the data.
+// in order and repeated from the start when the mesh has more faces than the data. The map faces are
+// sized first, keeping what they held: a channel whose faces already match the mesh (the usual case)
+// needs no allocation there. When the host cannot allocate, the channel keeps what it holds and is not
+// written.
 void LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
     const int faceCount = mesh.numFaces;
-    if (mesh.numTVerts != 3 * faceCount)
-        mesh.setNumTVerts(3 * faceCount, FALSE);
-    mesh.setNumTVFaces(faceCount, FALSE, 0);
+    if (!mesh.setNumTVFaces(faceCount, TRUE, mesh.getNumMapFaces(1)))
+        return;
+    if (mesh.numTVerts != 3 * faceCount && !mesh.setNumTVerts(3 * faceCount, FALSE))
+        return;
     TVFace* mapFaces = mesh.mapFaces(1);
     UVVert* mapVerts = mesh.mapVerts(1);
-    if (!mapFaces || !mapVerts)
-        return;
     const int stored = 3 * data.numFaces;
     int source = 0;
     for (int i = 0; i < faceCount; ++i) {

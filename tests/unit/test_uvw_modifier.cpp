@@ -36,12 +36,15 @@ std::unique_ptr<UVWLocalModData> Data(int faceCount) {
     return data;
 }
 
-// One evaluation of the modifier on obj with a context that holds a copy of data (or no data).
-void Evaluate(Object& obj, LocalModData* data) {
+// One evaluation of the modifier on obj with a context that holds a copy of data (or no data), with
+// the host's allocations failing during ModifyObject when asked.
+void Evaluate(Object& obj, LocalModData* data, bool allocationFails = false) {
     QuillmereExchangeUVModifier modifier;
     ModContext context(nullptr, nullptr, data);
     ObjectState state(&obj);
+    SetHostAllocationFailure(allocationFails);
     modifier.ModifyObject(0, context, &state, nullptr);
+    SetHostAllocationFailure(false);
 }
 
 // Geometry that is not a triangle mesh, counting what the modifier does to it.
@@ -133,6 +136,48 @@ TEST(UVWModifier, ChangesMapChannelOneOnly) {
     EXPECT_EQ(tri.mesh.getNumMapFaces(2), 2);
     EXPECT_FALSE(tri.mesh.mapSupport(0));
     EXPECT_FALSE(tri.mesh.mapSupport(3));
+}
+
+// While the host cannot allocate, channel 1 keeps the vertices and faces it had: nothing is written
+// past arrays that could not be resized.
+TEST(UVWModifier, LeavesChannelOneAsItWasWhenTheHostCannotAllocate) {
+    struct Case {
+        const char* what;
+        int mapVerts; // -1: no channel 1
+        int mapFaces;
+    };
+    const Case cases[] = {
+        {"too few map vertices", 4, 3},
+        {"too few map faces", 9, 1},
+        {"too few of both", 2, 2},
+        {"no channel 1", -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TriObject tri;
+        MakeFaces(tri.mesh, 3);
+        if (c.mapVerts >= 0) {
+            tri.mesh.setNumTVerts(c.mapVerts);
+            tri.mesh.setNumTVFaces(c.mapFaces);
+            for (int j = 0; j < c.mapVerts; ++j)
+                tri.mesh.tVerts[j] = Point3(0.25f * float(j), 0.5f, 0.0f);
+            for (int i = 0; i < c.mapFaces; ++i)
+                tri.mesh.tvFace[i].setTVerts(0, 1, DWORD(i));
+        }
+        const Mesh before = tri.mesh;
+        auto data = Data(3);
+        Evaluate(tri, data.get(), true);
+
+        ASSERT_EQ(tri.mesh.mapSupport(1), before.mapSupport(1));
+        ASSERT_EQ(tri.mesh.getNumMapVerts(1), before.getNumMapVerts(1));
+        ASSERT_EQ(tri.mesh.getNumMapFaces(1), before.getNumMapFaces(1));
+        for (int j = 0; j < before.getNumMapVerts(1); ++j)
+            EXPECT_EQ(tri.mesh.mapVerts(1)[j], before.mapVerts(1)[j]) << "map vertex " << j;
+        for (int i = 0; i < before.getNumMapFaces(1); ++i)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(tri.mesh.mapFaces(1)[i].t[k], before.mapFaces(1)[i].t[k]) << "face " << i;
+        EXPECT_EQ(tri.pointChanges, 1);
+    }
 }
 
 TEST(UVWModifier, PassesAnObjectThatIsNotATriangleMeshThroughUntouched) {
