@@ -77,9 +77,11 @@ void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* materia
 
     WriteColorChannel(chunkFile, material, material->GetDiffuse(t), ID_DI, t);
     WriteColorChannel(chunkFile, material, material->GetSpecular(t), ID_SP, t);
-    WriteInt(chunkFile, shader->ClassID() == metalShaderClassID ? 1 : 0);
-    WriteFloat(chunkFile, shader->GetSpecularLevel(t));
-    WriteFloat(chunkFile, shader->GetGlossiness(t));
+    // A material without a shader (the host could not create one) has no channels, and is written as
+    // Blinn with level and glossiness 0 and the self-illumination colour off.
+    WriteInt(chunkFile, shader && shader->ClassID() == metalShaderClassID ? 1 : 0);
+    WriteFloat(chunkFile, shader ? shader->GetSpecularLevel(t) : 0.0f);
+    WriteFloat(chunkFile, shader ? shader->GetGlossiness(t) : 0.0f);
     WriteMapChannel(chunkFile, material, ID_BU, t);
     WriteMapChannel(chunkFile, material, ID_RL, t);
     WriteMapChannel(chunkFile, material, ID_DP, t);
@@ -91,7 +93,7 @@ void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* materia
     WriteInt(chunkFile, ReadChannel(material, ID_OP, t).state);
     WriteTextureReference(chunkFile, material, ID_OP);
 
-    const bool selfIllumColorOn = shader->IsSelfIllumClrOn();
+    const bool selfIllumColorOn = shader && shader->IsSelfIllumClrOn();
     const Channel selfIllum = ReadChannel(material, ID_SI, t);
     WriteColor(chunkFile, selfIllumColorOn ? shader->GetSelfIllumClr(t) : material->GetDiffuse(t));
     WriteFloat(chunkFile, selfIllumColorOn ? 1.0f : material->GetSelfIllum(t));

@@ -183,9 +183,12 @@ int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
     }
 }
 
+// A material without a shader (the host could not create one) skips the shader's fields; its
+// self-illumination colour cannot be on, so the amount applies.
 void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue& value, TimeValue t) {
     const Color colour(value.numbers[0], value.numbers[1], value.numbers[2]);
     const float amount = value.numbers[0];
+    Shader* shader = material.GetShader();
     switch (field.target) {
     case Target::Diffuse:
         material.SetDiffuse(colour, t);
@@ -197,17 +200,19 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
         material.SetShading(value.flag ? SHADE_METAL : SHADE_BLINN);
         break;
     case Target::SpecularLevel:
-        material.GetShader()->SetSpecularLevel(amount, t);
+        if (shader)
+            shader->SetSpecularLevel(amount, t);
         break;
     case Target::Glossiness:
-        material.GetShader()->SetGlossiness(amount, t);
+        if (shader)
+            shader->SetGlossiness(amount, t);
         break;
     case Target::SelfIllumColour:
-        if (material.GetShader()->IsSelfIllumClrOn())
-            material.GetShader()->SetSelfIllumClr(colour, t);
+        if (shader && shader->IsSelfIllumClrOn())
+            shader->SetSelfIllumClr(colour, t);
         break;
     case Target::SelfIllumAmount:
-        if (!material.GetShader()->IsSelfIllumClrOn())
+        if (!shader || !shader->IsSelfIllumClrOn())
             material.SetSelfIllum(amount, t);
         break;
     case Target::MapAmount:

@@ -111,6 +111,30 @@ TEST_F(MaterialWriter, MetalMaterialWithSelfIlluminationColourAndNoSpecularChann
     EXPECT_EQ(written, expected.bytes());
 }
 
+TEST_F(MaterialWriter, AMaterialWithoutAShaderIsWrittenAsBlinnWithoutChannels) {
+    // The host could not create the shader: the material's own allocation succeeds, the next fails.
+    void* storage = StdMat2::operator new(sizeof(StdMat2));
+    SetHostAllocationFailure(true);
+    auto* material = new (storage) StdMat2;
+    SetHostAllocationFailure(false);
+    ASSERT_EQ(material->GetShader(), nullptr);
+    AddNode("Holder", nullptr)->SetMtl(material);
+    material->SetDiffuse(Color(0.1f, 0.2f, 0.3f), 0);
+    material->SetSpecular(Color(0.4f, 0.5f, 0.6f), 0);
+    material->SetSelfIllum(0.25f, 0);
+
+    const Bytes written = Record(material, "materials_no_shader.bin");
+    ByteWriter expected;
+    expected.Vec3({0.1f, 0.2f, 0.3f}).F32(0.0f).I32(0).String("");
+    expected.Vec3({0.4f, 0.5f, 0.6f}).F32(0.0f).I32(0).String("");
+    expected.I32(0).F32(0.0f).F32(0.0f);
+    for (int i = 0; i < 4; ++i)
+        expected.I32(0).F32(0.0f).String(""); // bump, reflection, displacement, filter and opacity amount
+    expected.I32(0).String("");
+    expected.Vec3({0.1f, 0.2f, 0.3f}).F32(0.25f).F32(0.0f).I32(0).String("");
+    EXPECT_EQ(written, expected.bytes());
+}
+
 TEST_F(MaterialWriter, TextureReferenceNamesBitmapsOnly) {
     StdMat2* material = NewStandardMaterial("Refs");
     AddNode("Holder", nullptr)->SetMtl(material);

@@ -267,12 +267,12 @@ class ReturnImport : public ::testing::Test {
 
     // A Standard material that the export wrote as CHUNK_MATERIAL: in a slot of the entry, or of a new
     // geometry entry. The entry's node uses it.
-    StdMat2* ExportedMaterial(ExportEntry* entry) {
-        StdMat2* material = UnlistedMaterial();
+    StdMat2* ExportedMaterial(ExportEntry* entry, StdMat2* material) {
         entry->slots = new SlotCell{material, entry->slots};
         entry->node->SetMtl(material);
         return material;
     }
+    StdMat2* ExportedMaterial(ExportEntry* entry) { return ExportedMaterial(entry, UnlistedMaterial()); }
     StdMat2* ExportedMaterial() {
         INode* node = MeshNode(1);
         return ExportedMaterial(
@@ -305,6 +305,18 @@ class ReturnImport : public ::testing::Test {
             bitmap->SetMapName("old.png");
             material->SetSubTexmap(material->StdIDToChannel(id), bitmap);
         }
+        return material;
+    }
+
+    // A Standard material in no list whose shader the host could not create: the material's own
+    // allocation succeeds, every one after it fails.
+    StdMat2* MaterialWithoutShader() {
+        void* storage = StdMat2::operator new(sizeof(StdMat2));
+        SetHostAllocationFailure(true);
+        auto* material = new (storage) StdMat2;
+        SetHostAllocationFailure(false);
+        material->HoldRef();
+        materials.push_back(material);
         return material;
     }
 
@@ -691,6 +703,29 @@ TEST_F(ReturnImport, SelfIlluminationColourOrAmountFollowsTheShadersColourSwitch
         EXPECT_EQ(material->GetShader()->GetSelfIllumClr(0) == change.selfIllumColour, c.colourApplied);
         EXPECT_EQ(material->GetSelfIllum(0) == change.selfIllumAmount, c.amountApplied);
     }
+}
+
+TEST_F(ReturnImport, AMaterialWithoutAShaderSkipsTheShadersFieldsUntilAChunkSelectsTheShading) {
+    INode* node = MeshNode(1);
+    StdMat2* material =
+        ExportedMaterial(List(record.objectList, node, reinterpret_cast<UINT_PTR>(node->GetObjectRef())),
+                         MaterialWithoutShader());
+    ASSERT_EQ(material->GetShader(), nullptr);
+    MaterialChange change;
+    change.mask = 0xFFFFFFFF & ~0x80u; // every field but the shading
+    Import(MaterialChunk(KeyOf(material), change) + endChunk);
+    EXPECT_EQ(material->GetShader(), nullptr);
+    EXPECT_EQ(material->GetDiffuse(0), change.diffuse);
+    EXPECT_EQ(material->GetSpecular(0), change.specular);
+    EXPECT_EQ(material->GetSelfIllum(0), change.selfIllumAmount) << "no shader: no self-illumination colour";
+
+    // The shading comes before the shader's fields in a chunk: they then reach the new shader.
+    change.mask = 0xFFFFFFFF;
+    Import(MaterialChunk(KeyOf(material), change) + endChunk);
+    ASSERT_NE(material->GetShader(), nullptr);
+    EXPECT_EQ(material->GetShading(), SHADE_METAL);
+    EXPECT_EQ(material->GetShader()->GetSpecularLevel(0), change.specularLevel);
+    EXPECT_EQ(material->GetShader()->GetGlossiness(0), change.glossiness);
 }
 
 TEST_F(ReturnImport, FieldsOfAChannelTheMaterialLacksAreSkipped) {
