@@ -135,6 +135,12 @@ int ChunkFile::WriteFloats(const float* values, int count) {
 int ChunkFile::ReadChunkHeader(ChunkHeader& header) {
     if (!file || writing || depth >= maxDepth)
         return 0;
+    // Only the bytes the file had when it was opened are read: a file that never ends (a device such
+    // as /dev/zero, where every 24 zero bytes are a header) ends there too.
+    if (position >= fileSize) {
+        Close();
+        return 0;
+    }
     const int64_t start = position;
     unsigned char bytes[CHUNK_HEADER_SIZE];
     const size_t got = fread(bytes, 1, CHUNK_HEADER_SIZE, file);

@@ -31,7 +31,8 @@ static_assert(sizeof(ChunkHeader) == CHUNK_HEADER_SIZE, "ChunkHeader has the siz
 // write a byte (disk full, failed seek, failed close, or a file that would grow past that limit) stops
 // writing: later writes are refused, Failed() says so and Close returns 0. A reader ends the file at
 // any header whose chunk would end before its own header does, past the 32-bit limit, or past the end of
-// the chunk it is nested in; it never moves backwards over a header it has read.
+// the chunk it is nested in; it never moves backwards over a header it has read. It reads only the bytes
+// that the file had when it was opened: a header that starts at or past that size ends the file.
 class ChunkFile {
   public:
     ChunkFile() = default;
@@ -61,8 +62,8 @@ class ChunkFile {
     bool Failed() const { return failed; }
 
     // Reader: reads the next header and opens its chunk. Returns 0 and closes the file at the end chunk
-    // (header filled in), at the end of the file and at a malformed header; returns 0 and reads nothing
-    // while 16 chunks are open.
+    // (header filled in), at the end of the file (or of its size at Open) and at a malformed header;
+    // returns 0 and reads nothing while 16 chunks are open.
     int ReadChunkHeader(ChunkHeader& header);
     // Reader: exactly length bytes or 0. Does not stop at the chunk's end: callers read only the fields
     // the chunk holds, or read through a ChunkPayload, which does stop there.

@@ -655,6 +655,32 @@ TEST_P(ChunkInputTest, ReaderStopsAtTheEndOrAtTheFirstBadHeaderAndCloses) {
 INSTANTIATE_TEST_SUITE_P(Inputs, ChunkInputTest, ::testing::ValuesIn(inputCases),
                          [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
 
+// A file that never ends would give headers forever: the reader stops at the size the file had when it
+// was opened.
+TEST_F(ChunkFileTest, ReaderReadsOnlyWhatTheFileHeldWhenItWasOpened) {
+    Store(environment);
+    ChunkFile reader;
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
+    std::ofstream(path, std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(environment.data()),
+               static_cast<std::streamsize>(environment.size()));
+    std::vector<uint32_t> ids;
+    Walk(reader, ids, UINT32_MAX);
+    EXPECT_EQ(std::vector<uint32_t>{CHUNK_ENVIRONMENT}, ids);
+    ExpectClosed(reader);
+}
+
+#ifndef _WIN32
+TEST_F(ChunkFileTest, ReaderOfADeviceWithoutEndReadsNoHeader) {
+    ChunkFile reader;
+    if (!reader.Open("/dev/zero", ChunkFile::ForReading))
+        GTEST_SKIP() << "no /dev/zero here";
+    ChunkHeader header;
+    EXPECT_EQ(0, reader.ReadChunkHeader(header));
+    EXPECT_EQ(0, reader.BytesLeft());
+}
+#endif
+
 // ---- Writer: failures ----------------------------------------------------------------------------------
 
 // Reaches the file size limit with a few bytes instead of two gigabytes.

@@ -598,6 +598,17 @@ TEST_F(ReturnImport, AReturnFileThatIsStillTheExchangeFileChangesNothing) {
     EXPECT_EQ(StateOf(*material), before);
 }
 
+#ifndef _WIN32
+// Every 24 zero bytes would be a header of an unknown chunk: the import must still end.
+TEST_F(ReturnImport, AReturnFileThatNeverEndsAppliesNothingAndEnds) {
+    INode* node = ExportedMesh(1);
+    Object* object = node->GetObjectRef();
+    std::filesystem::create_symlink("/dev/zero", path);
+    ImportReturnFile(record, path.c_str());
+    ExpectUntouched(node, object);
+}
+#endif
+
 TEST_F(ReturnImport, AMissingFileIsRedrawnAndChangesNothing) {
     const int redraws = ip.RedrawCount();
     ImportReturnFile(record, path.c_str());
