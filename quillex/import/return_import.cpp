@@ -304,5 +304,7 @@ void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName
 void ImportReturnFile(UtilityRecord& record, const char* exchangePath) {
     ApplyReturnFile(record, exchangePath);
     record.hostInterface->ForceCompleteRedraw(TRUE);
-    DeleteFileA(exchangePath);
+    // A read-only return file (a copy keeps the attribute) is deleted once the attribute is cleared.
+    if (!DeleteFileA(exchangePath) && SetFileAttributesA(exchangePath, FILE_ATTRIBUTE_NORMAL))
+        DeleteFileA(exchangePath);
 }

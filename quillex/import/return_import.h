@@ -9,8 +9,8 @@
 // put on top of a node's modifier stack, and changes to Standard materials. A key is honoured only when
 // this exchange's export wrote it (the record's lists, which are only read): a UV chunk for a node of a
 // CHUNK_MESH or CHUNK_INSTANCE, a material chunk for a material of a CHUNK_MATERIAL. A chunk whose
-// fields do not fit in it is skipped whole. Then redraws the viewports and deletes the file, whether or
-// not anything was applied.
+// fields do not fit in it is skipped whole. Then redraws the viewports and deletes the file (clearing its
+// read-only attribute when it has one), whether or not anything was applied.
 void ImportReturnFile(UtilityRecord& record, const char* exchangePath);
 
 // Puts the bitmap file fileName on the map channel of material's standard map ID standardId: into the

@@ -1,8 +1,11 @@
 // The host's value types and heap: strings, transforms in row-vector convention, the
-// allocation failure switch, and (natively) the recorded message boxes.
+// allocation failure switch, read-only files, and (natively) the recorded message boxes.
 #include "hostapi.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 void ExpectNear(const Point3& a, const Point3& b) {
@@ -85,6 +88,23 @@ TEST(HostHeap, AllocationFailureSwitchMakesHostObjectsNull) {
     StdMat2* later = NewDefaultStdMat();
     ASSERT_NE(later, nullptr);
     later->DeleteThis();
+}
+
+// Natively the stand-ins behave as Windows does here: whoever runs the test, a read-only file is not
+// deleted until its attribute is cleared.
+TEST(HostFiles, AReadOnlyFileIsDeletedOnlyOnceItsAttributeIsCleared) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() / "qhost_read_only.txt";
+    std::ofstream(path) << "kept";
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    const std::string name = path.string();
+    EXPECT_FALSE(DeleteFileA(name.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFileA(name.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL)) << "no such file";
 }
 
 #ifndef _WIN32

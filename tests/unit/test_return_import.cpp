@@ -320,8 +320,12 @@ class ReturnImport : public ::testing::Test {
         return material;
     }
 
-    void Import(const Bytes& file) {
+    void Write(const Bytes& file) {
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+    }
+
+    void Import(const Bytes& file) {
+        Write(file);
         ImportReturnFile(record, path.c_str());
         EXPECT_FALSE(std::filesystem::exists(path)) << "the return file was not deleted";
     }
@@ -596,6 +600,18 @@ TEST_F(ReturnImport, AReturnFileThatIsStillTheExchangeFileChangesNothing) {
     Import(file + Chunk(CHUNK_MATERIAL, KeyOf(material), MaterialChange{0xFFFFFFFF}.Payload()) + endChunk);
     ExpectUntouched(node, object);
     EXPECT_EQ(StateOf(*material), before);
+}
+
+// The reference painter's copies keep the read-only attribute of the file they were copied from.
+TEST_F(ReturnImport, AReadOnlyReturnFileIsAppliedAndDeleted) {
+    INode* node = ExportedMesh(1);
+    Write(UVChunk(KeyOf(node), Coordinates(1, 1.0f)) + endChunk);
+    using std::filesystem::perms;
+    std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+    ImportReturnFile(record, path.c_str());
+    EXPECT_EQ(ModifierCoordinates(node, 0), Coordinates(1, 1.0f));
+    EXPECT_FALSE(std::filesystem::exists(path)) << "the read-only return file stays for the next exchange";
 }
 
 #ifndef _WIN32

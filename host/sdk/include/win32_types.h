@@ -1,6 +1,7 @@
 // Win32 types and the few Win32 calls that portable plug-in code makes.
 // On Windows this is <windows.h>; in the native build the types are declared here and hostcore
-// supplies the functions (a message box is recorded instead of shown).
+// supplies the functions (a message box is recorded instead of shown, a file's read-only attribute is
+// its owner's write bit).
 #pragma once
 
 #if defined(_WIN32)
@@ -45,11 +46,14 @@ typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 #define IDYES 6
 #define IDNO 7
 #define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define MAKEINTRESOURCEA(i) ((const char*)((ULONG_PTR)((WORD)(i))))
 
 extern "C" {
 HOSTCORE_API int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 HOSTCORE_API BOOL DeleteFileA(const char* path);
+HOSTCORE_API BOOL SetFileAttributesA(const char* path, DWORD attributes);
 HOSTCORE_API int LoadStringA(HINSTANCE instance, UINT id, char* buffer, int bufferSize);
 }
 #endif
