@@ -27,13 +27,6 @@ const char interruptQuestion[] =
 constexpr int launchStarted = 32;
 constexpr int launchEndedOtherwise = 33;
 
-// Tells the user that exchangePath cannot be handed to the painting application.
-void RefuseLongPath(UtilityRecord& record, const char* exchangePath) {
-    char text[1100];
-    snprintf(text, sizeof text, "The exchange file path is too long for Quillmere 3D:\n%s", exchangePath);
-    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK | MB_ICONEXCLAMATION);
-}
-
 // Writes the dialog's handle into commandLine and starts the painting application; a failed start
 // ends the dialog at once.
 void Launch(HWND hDlg) {
@@ -67,15 +60,25 @@ int FormatCommandLine(const char* exchangePath) {
     return 1;
 }
 
+int CheckExchangePathLength(UtilityRecord& record, const char* exchangePath) {
+    if (strlen(exchangePath) <= MAX_LAUNCH_PATH_LENGTH)
+        return 1;
+    // The text names the path, then the limit; without the string table, the path alone.
+    const char* format = LoadResourceString(IDS_EXCHANGE_PATH_TOO_LONG);
+    char text[1100];
+    snprintf(text, sizeof text, format ? format : "%s", exchangePath, MAX_LAUNCH_PATH_LENGTH);
+    MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+}
+
 void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode) {
     char exchangePath[1024];
     if (!GetExchangePath(record, exchangePath))
         return;
-    // Checked before anything is written: the painting application could not be told the path.
-    if (!FormatCommandLine(exchangePath)) {
-        RefuseLongPath(record, exchangePath);
+    // Checked before anything is written: the painting application could not be told the path. A path
+    // stored before such folders were refused where they are chosen is refused here.
+    if (!CheckExchangePathLength(record, exchangePath))
         return;
-    }
     record.holderCounter = 0;
     record.geometryCount = 0;
     if (!ExportScene(record, exchangePath, pickedNode, nodes))

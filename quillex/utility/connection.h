@@ -22,6 +22,10 @@ extern int launchResult;
 // of the nodes of the choice ("Export Scene", "Export Selected").
 void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode);
 
+// 1 when exchangePath fits the launch parameter; otherwise tells the user, with the limit and how to
+// choose another folder, and returns 0.
+int CheckExchangePathLength(UtilityRecord& record, const char* exchangePath);
+
 // Fills commandLine for exchangePath with the placeholder handle "00000000". 0 when the path is
 // longer than MAX_LAUNCH_PATH_LENGTH (commandLine is then left as it was).
 int FormatCommandLine(const char* exchangePath);

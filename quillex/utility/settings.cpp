@@ -10,6 +10,7 @@
 
 #include "resources/resource.h"
 #include "resources/resource_strings.h"
+#include "utility/connection.h"
 #include "utility/module_activation.h"
 
 namespace {
@@ -135,6 +136,9 @@ int GetExchangePath(UtilityRecord& record, char* buffer) {
         return 0;
     char path[exchangePathCapacity];
     snprintf(path, sizeof path, "%s%s", folder, exchangeFileName);
+    // A path that the painting application cannot be told would be refused at every exchange.
+    if (!CheckExchangePathLength(record, path))
+        return 0;
     if (buffer)
         memcpy(buffer, path, strlen(path) + 1);
     return StoreSetting(exchangePathValue, path);

@@ -18,7 +18,8 @@ int ReadSetting(const char* name, char* buffer, DWORD size);
 
 // The exchange file's path. With a buffer and a stored path, the stored path without asking;
 // otherwise the user chooses a folder, and "<folder>\qmexchange.bin" is stored (and copied into
-// buffer when given). 1 when a path is known or was chosen and stored, 0 otherwise.
+// buffer when given). A path too long for the launch parameter is refused with a message and nothing
+// is stored. 1 when a path is known or was chosen and stored, 0 otherwise.
 int GetExchangePath(UtilityRecord& record, char* buffer);
 
 // Lets the user choose the painting application's executable (a buffer of 256 characters), proposing

@@ -366,6 +366,13 @@ std::string PathOfLength(const std::string& folder, size_t length) {
     return folder + "\\" + std::string(length - folder.size() - 1 - file.size(), 'd') + file;
 }
 
+// The message of a path that the painting application cannot be told.
+std::string TooLong(const std::string& path) {
+    return "The exchange file path is too long for Quillmere 3D:\n" + path +
+           "\nIt can have at most 217 characters. Choose a folder with a shorter path with \"Set Default "
+           "Texture Path...\".";
+}
+
 TEST_F(ExchangePanel, AnExchangePathOf217CharactersFitsTheLaunchParameter) {
     std::string path = PathOfLength(folder, 217);
     ASSERT_EQ(path.size(), 217u);
@@ -396,9 +403,45 @@ TEST_F(ExchangePanel, AnExchangePathTooLongForTheLaunchParameterIsRefusedBeforeA
     Outcome outcome = Press("Export Scene", {PressButton(exchangeCaption, IDOK, "too long")});
     EXPECT_EQ(outcome.failures, "");
     ASSERT_EQ(outcome.seen.size(), 1u);
-    EXPECT_EQ(outcome.seen[0].text, "The exchange file path is too long for Quillmere 3D:\n" + path);
+    EXPECT_EQ(outcome.seen[0].text, TooLong(path));
     EXPECT_FALSE(PathExists(path));
     EXPECT_FALSE(PathExists(painter.logPath)) << "nothing was launched";
+}
+
+// Stored, such a folder would be refused at every exchange: it is refused where it is chosen, and the
+// setting stays as it was. A folder that makes 217 characters is taken.
+TEST_F(ExchangePanel, AFolderTooLongForTheLaunchParameterIsRefusedWhereItIsChosenAndNothingIsStored) {
+    const std::string tooLong = PathOfLength(folder, 218);
+    const std::string fits = PathOfLength(folder, 217);
+    for (const std::string& path : {tooLong, fits})
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const std::string tooLongFolder = std::filesystem::path(tooLong).parent_path().string();
+    host.AddBox("Box01");
+
+    // An exchange without a stored folder asks for one first, and ends at the refusal.
+    SetSetting("QuillmerePath", painterPath);
+    PainterScript painter(folder, "paint");
+    Outcome exchange = Press("Export Scene", {ChooseFolder(folderBrowser, tooLongFolder),
+                                              PressButton(exchangeCaption, IDOK, "too long")});
+    EXPECT_EQ(exchange.failures, "");
+    ASSERT_EQ(exchange.seen.size(), 2u);
+    EXPECT_EQ(exchange.seen[1].text, TooLong(tooLong));
+    EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), std::nullopt);
+    EXPECT_FALSE(PathExists(tooLong));
+    EXPECT_FALSE(PathExists(painter.logPath)) << "nothing was launched";
+
+    SetSetting("DefaultTexturePath", exchangePath);
+    Outcome chosen = Press("Set Default Texture Path...", {ChooseFolder(folderBrowser, tooLongFolder),
+                                                           PressButton(exchangeCaption, IDOK, "too long")});
+    EXPECT_EQ(chosen.failures, "");
+    ASSERT_EQ(chosen.seen.size(), 2u);
+    EXPECT_EQ(chosen.seen[1].text, TooLong(tooLong));
+    EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), exchangePath);
+
+    Outcome taken = Press("Set Default Texture Path...",
+                          {ChooseFolder(folderBrowser, std::filesystem::path(fits).parent_path().string())});
+    EXPECT_EQ(taken.failures, "");
+    EXPECT_EQ(ReadSettingValue("DefaultTexturePath"), fits);
 }
 
 TEST_F(ExchangePanel, AnOverlongOrUnterminatedStoredExchangePathCountsAsMissing) {
