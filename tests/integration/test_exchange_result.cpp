@@ -166,6 +166,34 @@ TEST_F(ExchangeResult, TheSavedResultLoadedByAFreshHostEvaluatesToTheSameCoordin
     }
 }
 
+// Text in the system code page (here the exchange folder "Übung", and with it the painter's texture
+// files) reaches the reports as UTF-8, and the run goes on to save.
+TEST_F(ExchangeResult, AnExchangeFolderNamedInTheCodePageIsReportedAndTheRunSaves) {
+    const std::string codePageFolder = folder + "\\\334bung"; // "Übung" in Windows-1252
+    ASSERT_TRUE(CreateDirectoryA(codePageFolder.c_str(), nullptr));
+    SetSetting("DefaultTexturePath", codePageFolder + "\\qmexchange.bin");
+    PainterScript painter(folder, "paint");
+    const std::string saved = codePageFolder + "\\result.qsc";
+
+    ProgramRun run =
+        Qhost("--scene " + Quoted(Scene("exchange-demo.json")) +
+              " --mark --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --changes"
+              " --report --save " +
+              Quoted(saved));
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    EXPECT_TRUE(PathExists(saved)) << "the scene was not saved";
+    std::vector<json> reports = Reports(run);
+    ASSERT_EQ(reports.size(), 1u) << run.out;
+    int texturesInTheFolder = 0;
+    for (const json& material : reports[0].at("materials"))
+        for (const json& map : material.value("maps", json::array()))
+            if (map.at("file").is_string() &&
+                map.at("file").get<std::string>().find("\\Übung\\") != std::string::npos)
+                ++texturesInTheFolder;
+    EXPECT_GT(texturesInTheFolder, 0) << run.out;
+    EXPECT_NE(run.err.find("\\Übung\\"), std::string::npos) << "the changes name the textures: " << run.err;
+}
+
 // The painter's options for one exchange, cleared afterwards.
 class ExtraPainterOptions {
   public:

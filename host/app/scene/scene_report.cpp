@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "scene_names.h"
+#include "system_text.h"
 
 namespace hostscene {
 
@@ -35,6 +36,11 @@ ojson Rows(const Matrix3& m) {
     return ojson::array({Vec(m[0]), Vec(m[1]), Vec(m[2]), Vec(m[3])});
 }
 
+// The host's 8-bit text as a JSON string.
+ojson Text(const char* text) {
+    return SystemTextToUtf8(text);
+}
+
 std::string Hex(ULONG v) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", unsigned(v));
@@ -44,7 +50,7 @@ std::string Hex(ULONG v) {
 void ClassIdentity(Animatable* a, ojson& into) {
     CStr name;
     a->GetClassName(name);
-    into["class"] = name.data();
+    into["class"] = Text(name.data());
     Class_ID id = a->ClassID();
     into["classId"] = ojson::array({Hex(id.PartA()), Hex(id.PartB())});
     into["superClass"] = Hex(a->SuperClassID());
@@ -57,7 +63,7 @@ template <size_t N> ojson NameOrNumber(const NamedValue (&table)[N], int value) 
 }
 
 ojson NameOf(INode* node) {
-    return node ? ojson(node->GetName()) : ojson(nullptr);
+    return node ? Text(node->GetName()) : ojson(nullptr);
 }
 
 const char* ObjectKind(SClass_ID superClass) {
@@ -206,7 +212,7 @@ class ReportWriter {
   private:
     void AddNode(INode* node, INode* parent, ojson& nodes) {
         ojson n;
-        n["name"] = node->GetName();
+        n["name"] = Text(node->GetName());
         n["parent"] = NameOf(parent);
         ojson flags = ojson::array();
         for (const NodeFlag& flag : nodeFlags)
@@ -235,7 +241,7 @@ class ReportWriter {
             for (int i = 0; i < derived->NumModifiers(); i++) {
                 CStr name;
                 derived->GetModifier(i)->GetClassName(name);
-                modifiers.push_back(name.data());
+                modifiers.push_back(Text(name.data()));
             }
             base = derived->GetObjRef();
         }
@@ -268,7 +274,7 @@ class ReportWriter {
         Interval valid;
         light->EvalLightState(t, valid, &ls);
         ojson l;
-        l["node"] = node->GetName();
+        l["node"] = Text(node->GetName());
         l["type"] = NameOrNumber(lightTypeNames, ls.type);
         l["shape"] = NameOrNumber(lightShapeNames, ls.shape);
         l["color"] = Vec(ls.color);
@@ -285,7 +291,7 @@ class ReportWriter {
         Interval valid;
         camera->EvalCameraState(t, valid, &cs);
         ojson c;
-        c["node"] = node->GetName();
+        c["node"] = Text(node->GetName());
         c["type"] = camera->ClassID() == Class_ID(LOOKAT_CAM_CLASS_ID, 0) ? "target" : "free";
         c["fov"] = Rounded(cs.fov * RadiansToDegrees);
         c["target"] = NameOf(node->GetTarget());
@@ -298,7 +304,7 @@ class ReportWriter {
             return nullptr;
         if (listed.emplace(mtl, true).second) {
             ojson m;
-            m["name"] = mtl->GetName().data();
+            m["name"] = Text(mtl->GetName().data());
             m["kind"] = MaterialKind(mtl);
             ClassIdentity(mtl, m);
             // Reserve the place before the sub-materials, so that a material precedes its parts.
@@ -312,7 +318,7 @@ class ReportWriter {
                 AddStandard(static_cast<StdMat2*>(mtl), m);
             materials[at] = m;
         }
-        return mtl->GetName().data();
+        return Text(mtl->GetName().data());
     }
 
     void AddStandard(StdMat2* mtl, ojson& m) {
@@ -347,7 +353,7 @@ class ReportWriter {
             bool bitmap = id == Class_ID(BMTEX_CLASS_ID, 0);
             e["texture"] = bitmap ? "bitmap" : id == Class_ID(CHECKER_CLASS_ID, 0) ? "checker" : "other";
             if (bitmap)
-                e["file"] = static_cast<BitmapTex*>(map)->GetMapName();
+                e["file"] = Text(static_cast<BitmapTex*>(map)->GetMapName());
         }
         return e;
     }
