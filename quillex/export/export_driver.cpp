@@ -33,7 +33,7 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
 } // namespace
 
 void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents) {
-    std::vector<uint32_t> batch;
+    RecordBatch batch;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
         if (entry->kind >= geometryEntryMin)
             WriteMeshNode(record, entry->node, entry->slots, chunkFile, meshParents, batch);

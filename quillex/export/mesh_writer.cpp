@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little,
@@ -17,22 +18,29 @@ static_assert(sizeof(Point3) == 12, "vertices are written straight from the host
 
 namespace {
 
-// Words of the largest batch: 1 MiB.
-const size_t maxBatchWords = size_t(1) << 18;
+// Words of the largest batch: 128 KiB. ChunkFile gathers blocks this small in its own buffer and writes
+// them a mebibyte at a time (fewer, larger writes cost less than the copy).
+const size_t maxBatchWords = size_t(1) << 15;
+// Words of the largest record.
+const int maxRecordWords = UV_FLOATS_PER_FACE;
 
 // Writes `count` records of `recordWords` 32-bit words in large batches: fill(first, n, out) lays records
-// first .. first + n - 1 out one after the other at out. The batch grows to what the records need, at
-// most maxBatchWords, and is kept for the next call.
+// first .. first + n - 1 out one after the other at out. Without room for a batch, one record at a time.
 template <class Fill>
-void WriteRecords(ChunkFile& chunkFile, std::vector<uint32_t>& batch, int count, int recordWords, Fill fill) {
-    const int perBatch = static_cast<int>(maxBatchWords) / recordWords;
-    const int batchRecords = count < perBatch ? count : perBatch;
-    if (batch.size() < static_cast<size_t>(batchRecords) * recordWords)
-        batch.resize(static_cast<size_t>(batchRecords) * recordWords);
+void WriteRecords(ChunkFile& chunkFile, RecordBatch& batch, int count, int recordWords, Fill fill) {
+    int perBatch = static_cast<int>(maxBatchWords) / recordWords;
+    if (count < perBatch)
+        perBatch = count;
+    uint32_t single[maxRecordWords];
+    uint32_t* out = batch.Words(static_cast<size_t>(perBatch) * recordWords);
+    if (!out) {
+        out = single;
+        perBatch = 1;
+    }
     for (int first = 0; first < count; first += perBatch) {
         const int n = count - first < perBatch ? count - first : perBatch;
-        fill(first, n, batch.data());
-        chunkFile.Write(batch.data(), n * recordWords * 4);
+        fill(first, n, out);
+        chunkFile.Write(out, n * recordWords * 4);
     }
 }
 
@@ -64,7 +72,7 @@ Point3 Finite(const Point3& p) {
 
 // Vertex count and vertices, non-finite components written as 0.0; the host's array itself is never
 // changed.
-void WriteVertices(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
+void WriteVertices(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numVerts);
     WriteRecords(chunkFile, batch, mesh.numVerts, 3, [&](int first, int n, uint32_t* out) {
         memcpy(out, mesh.verts + first, static_cast<size_t>(n) * sizeof(Point3));
@@ -73,7 +81,7 @@ void WriteVertices(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mes
 }
 
 // Face count, then per face its three vertex indices and its flags word.
-void WriteFaces(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
+void WriteFaces(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numFaces);
     WriteRecords(chunkFile, batch, mesh.numFaces, 4, [&](int first, int n, uint32_t* out) {
         for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 4) {
@@ -86,7 +94,7 @@ void WriteFaces(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& 
 }
 
 // Texture corners from map channel 1; a map vertex index outside the map gives (0, 0, 0).
-void WriteMappedCorners(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
+void WriteMappedCorners(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
     const UVVert* mapVerts = mesh.mapVerts(1);
     const TVFace* mapFaces = mesh.mapFaces(1);
     const DWORD mapVertCount = static_cast<DWORD>(mesh.getNumMapVerts(1));
@@ -141,7 +149,7 @@ Point3 UsedCentre(const Mesh& mesh) {
 
 // Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box
 // of the vertices that the faces use.
-void WriteSphericalCorners(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
+void WriteSphericalCorners(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
     if (mesh.numFaces < 1) {
         WriteInt(chunkFile, 0);
         return;
@@ -166,7 +174,7 @@ void WriteSphericalCorners(ChunkFile& chunkFile, std::vector<uint32_t>& batch, c
     });
 }
 
-void WriteMesh(ChunkFile& chunkFile, std::vector<uint32_t>& batch, const Mesh& mesh) {
+void WriteMesh(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
     WriteVertices(chunkFile, batch, mesh);
     WriteFaces(chunkFile, batch, mesh);
     if (mesh.mapSupport(1))
@@ -184,14 +192,22 @@ Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& 
 
 } // namespace
 
+uint32_t* RecordBatch::Words(size_t count) {
+    if (count > size) {
+        words.reset(new (std::nothrow) uint32_t[count]);
+        size = words ? count : 0;
+    }
+    return words.get();
+}
+
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                    ParentChoice parents) {
-    std::vector<uint32_t> batch;
+    RecordBatch batch;
     WriteMeshNode(record, node, slots, chunkFile, parents, batch);
 }
 
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   ParentChoice parents, std::vector<uint32_t>& batch) {
+                   ParentChoice parents, RecordBatch& batch) {
     const TimeValue t = record.hostInterface->GetTime();
     Object* evaluated = node->EvalWorldState(t, TRUE).obj;
     NodePlacement placement = PlaceNode(record, node, parents);

@@ -6,8 +6,9 @@
 #include "export/parent_choice.h"
 #include "record/utility_record.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 // The view handed to the host when asking for a render mesh: identity world-to-view, a 640 x 480
 // screen, default projection, never aborting.
@@ -25,10 +26,24 @@ class NullView : public View {
 // with the material slots of its entry; the chunk keeps the node's parent or not as the choice says.
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                    ParentChoice parents);
-// The same with a batch buffer that the caller keeps from mesh to mesh: it grows to what the largest
-// mesh needs, at most 1 MiB.
+
+// Room for records on their way to the file, kept from mesh to mesh of one export. It grows to what the
+// largest mesh needs, at most 128 KiB: its pages are few to bring in (each first touch of a page costs)
+// and it stays in the cache between being filled and being copied on. Its words are not cleared: every
+// record is filled in before it is written.
+class RecordBatch {
+  public:
+    // Room for `count` words; null when it cannot be allocated.
+    uint32_t* Words(size_t count);
+
+  private:
+    std::unique_ptr<uint32_t[]> words;
+    size_t size = 0;
+};
+
+// The same with a batch that the caller keeps from mesh to mesh.
 void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   ParentChoice parents, std::vector<uint32_t>& batch);
+                   ParentChoice parents, RecordBatch& batch);
 
 // Texture coordinates (u, v, 0) of a point seen from the centre of a sphere: u from the longitude
 // (measured from +y towards +x), v from the latitude.
