@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -34,14 +35,10 @@ int ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
         return 0;
     if (faceCount == 0)
         return 1;
-    Point3* coordinates = new Point3[3 * size_t(faceCount)];
-    if (!coordinates)
+    Coordinates coordinates = NewCoordinates(3 * size_t(faceCount));
+    if (!coordinates || !payload.Read(coordinates.get(), int64_t(faceCount) * UV_BYTES_PER_FACE))
         return 0;
-    if (!payload.Read(coordinates, int64_t(faceCount) * UV_BYTES_PER_FACE)) {
-        delete[] coordinates;
-        return 0;
-    }
-    data.SetCoordinates(coordinates, faceCount);
+    data.SetCoordinates(std::move(coordinates), faceCount);
     return 1;
 }
 

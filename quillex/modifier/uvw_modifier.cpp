@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,14 +68,25 @@ void ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     const std::vector<unsigned char> bytes = ReadRestOfChunk(iload);
     if (bytes.size() / bytesPerFace != size_t(faceCount) || bytes.size() % bytesPerFace != 0)
         return;
-    Point3* uvw = new Point3[3 * size_t(faceCount)];
+    Coordinates uvw = NewCoordinates(3 * size_t(faceCount));
     if (!uvw)
         return;
-    std::memcpy(uvw, bytes.data(), bytes.size());
-    data.SetCoordinates(uvw, faceCount);
+    std::memcpy(uvw.get(), bytes.data(), bytes.size());
+    data.SetCoordinates(std::move(uvw), faceCount);
 }
 
 } // namespace
+
+void CoordinatesDeleter::operator()(const Point3* coordinates) const {
+    Point3::operator delete[](const_cast<Point3*>(coordinates));
+}
+
+// Point3 is trivially copyable and destructible, so the host heap's allocation function gives an array
+// of coordinates that only needs its values written.
+Coordinates NewCoordinates(size_t count) {
+    static_assert(std::is_trivially_copyable_v<Point3> && std::is_trivially_destructible_v<Point3>);
+    return Coordinates(static_cast<Point3*>(Point3::operator new[](count * sizeof(Point3))));
+}
 
 LocalModData* UVWLocalModData::Clone() {
     auto* copy = new UVWLocalModData;
@@ -85,14 +98,13 @@ LocalModData* UVWLocalModData::Clone() {
     return copy;
 }
 
-void UVWLocalModData::SetCoordinates(Point3* coordinates, int faceCount) {
+void UVWLocalModData::SetCoordinates(Coordinates coordinates, int faceCount) {
     if (!coordinates || faceCount < 1) {
-        delete[] coordinates;
-        coordinates = nullptr;
+        coordinates.reset();
         faceCount = 0;
     }
-    owner.reset(coordinates);
-    uvw = coordinates;
+    uvw = coordinates.get();
+    owner = std::move(coordinates);
     numFaces = faceCount;
 }
 

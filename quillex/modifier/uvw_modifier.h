@@ -5,12 +5,24 @@
 
 #include "max.h"
 
+#include <cstddef>
 #include <memory>
 
 constexpr Class_ID UVW_MODIFIER_CLASS_ID(0x39A65B50, 0x52304CA9);
 
 // Scene-file chunk of one local data: numFaces (4 bytes), then the uvw array (36 bytes per face).
 constexpr USHORT UVW_DATA_CHUNK = 100;
+
+// Frees coordinates that NewCoordinates allocated.
+struct CoordinatesDeleter {
+    void operator()(const Point3* coordinates) const;
+};
+using Coordinates = std::unique_ptr<Point3[], CoordinatesDeleter>;
+
+// Room for `count` coordinates on the host's heap, left unset for a reader that fills every one of
+// them (Point3's constructor would first clear each, a pass over the whole array for nothing); null
+// when it cannot be allocated.
+Coordinates NewCoordinates(size_t count);
 
 // Texture coordinates for one node: three per face, entry 3*i + k being corner k of face i. Empty data
 // has numFaces 0 and uvw null; otherwise uvw holds exactly 3 * numFaces entries. The array never changes
@@ -24,9 +36,9 @@ class UVWLocalModData : public LocalModData {
     // Data with the same coordinates; empty when this data is empty.
     LocalModData* Clone() override;
 
-    // Takes an array of 3 * faceCount coordinates allocated with new[], filled: the data now holds it
-    // instead of what it held. A null array or a count below 1 leaves the data empty (the array is freed).
-    void SetCoordinates(Point3* coordinates, int faceCount);
+    // Takes an array of 3 * faceCount coordinates, filled: the data now holds it instead of what it
+    // held. A null array or a count below 1 leaves the data empty (the array is freed).
+    void SetCoordinates(Coordinates coordinates, int faceCount);
 
     int numFaces = 0;
     const Point3* uvw = nullptr;

@@ -29,10 +29,10 @@ Point3 Stored(int j) {
 
 std::unique_ptr<UVWLocalModData> Data(int faceCount) {
     auto data = std::make_unique<UVWLocalModData>();
-    auto* coordinates = new Point3[3 * faceCount];
+    Coordinates coordinates = NewCoordinates(3 * size_t(faceCount));
     for (int j = 0; j < 3 * faceCount; ++j)
         coordinates[j] = Stored(j);
-    data->SetCoordinates(coordinates, faceCount);
+    data->SetCoordinates(std::move(coordinates), faceCount);
     return data;
 }
 
@@ -345,11 +345,14 @@ TEST(UVWLocalData, NewCoordinatesReplaceTheOldOnesOnlyInTheDataThatTakesThem) {
     auto data = Data(2);
     const std::vector<unsigned char> original = BytesOf(*data);
     std::unique_ptr<LocalModData> copy(data->Clone());
-    data->SetCoordinates(new Point3[3]{Stored(7), Stored(8), Stored(9)}, 1);
+    Coordinates three = NewCoordinates(3);
+    for (int j = 0; j < 3; ++j)
+        three[j] = Stored(7 + j);
+    data->SetCoordinates(std::move(three), 1);
     EXPECT_EQ(data->numFaces, 1);
     EXPECT_EQ(data->uvw[2], Stored(9));
     EXPECT_EQ(BytesOf(static_cast<UVWLocalModData&>(*copy)), original);
-    data->SetCoordinates(new Point3[3], 0);
+    data->SetCoordinates(NewCoordinates(3), 0);
     ExpectEmpty(*data);
 }
 
