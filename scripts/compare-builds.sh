@@ -3,6 +3,8 @@
 # build's qxexport.exe under Wine, and checks that each pair of files is byte-identical apart from the
 # fields that hold addresses (tools/exchangecompare.cpp). Both builds must be built; Wine needs a
 # display (xvfb-run -a). Exits non-zero when any pair differs or any export fails.
+# scenes/unmapped.json and the glTF model's "Split" have meshes without map channel 1: their spherical
+# coordinates, computed by each build, are compared bit for bit.
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
