@@ -16,14 +16,23 @@ export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 wine=/usr/lib/wine/wine64
 
-# Create the prefix once, even when several programs start at the same time on a fresh build tree.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# Programs run in a Wine virtual desktop of the screen's size. Under Xvfb there is no window manager, and
+# Wine then waits about 2 s for every window it hides (a dialog that ends, for one); inside its own
+# desktop it does not, and modal dialogs show in screenshots of the screen.
+desktops='[Software\\Wine\\Explorer\\Desktops]'
+prepared() { [ -f "$WINEPREFIX/system.reg" ] && grep -qF "$desktops" "$WINEPREFIX/user.reg"; }
+
+# Prepare the prefix once, even when several programs start at the same time on a fresh build tree.
+if ! prepared; then
     mkdir -p "$(dirname "$WINEPREFIX")"
     (
         flock 9
-        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        if ! prepared; then
             # Wine reports the prefix's creation on stderr whatever WINEDEBUG says; keep it out of the output.
-            "$wine" wineboot --init >"$WINEPREFIX.log" 2>&1
+            [ -f "$WINEPREFIX/system.reg" ] || "$wine" wineboot --init >"$WINEPREFIX.log" 2>&1
+            "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$WINEPREFIX.log" 2>&1
+            "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f \
+                >>"$WINEPREFIX.log" 2>&1
             /usr/lib/wine/wineserver -w
         fi
     ) 9>"$WINEPREFIX.lock"
