@@ -144,9 +144,9 @@ class PaintWork {
             SetValues(material, options.values, returned[i]);
             for (const Channel* channel : painted) {
                 const std::string path = TexturePath(folder, exchange, i, channel->name);
-                if (path.size() > RETURN_STRING_LIMIT) {
+                if (path.size() > CHUNK_STRING_LIMIT) {
                     error = "the texture path " + path + " is longer than " +
-                            std::to_string(RETURN_STRING_LIMIT) + " characters";
+                            std::to_string(CHUNK_STRING_LIMIT) + " characters";
                     return 0;
                 }
                 const double done = 0.1 + 0.85 * (i * painted.size() + (channel - painted[0])) / steps;

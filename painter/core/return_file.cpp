@@ -10,10 +10,6 @@ static_assert(std::endian::native == std::endian::little, "the painter runs on l
 
 namespace {
 
-std::string ChunkName(const std::string& name) {
-    return name.substr(0, RETURN_STRING_LIMIT);
-}
-
 // Appends fields to a payload that is written with one call.
 class Payload {
   public:
@@ -132,7 +128,7 @@ void AppendField(Payload& payload, const ReturnMaterial& m, ReturnMaterialBit bi
 
 int WriteReturnUV(ChunkFile& file, uint64_t nodeKey, const std::string& name, const std::vector<float>& uvw) {
     const int32_t faces = static_cast<int32_t>(uvw.size() / UV_FLOATS_PER_FACE);
-    int written = file.BeginChunk(CHUNK_RETURN_UV, nodeKey, ChunkName(name).c_str()) && file.Write(&faces, 4);
+    int written = file.BeginChunk(CHUNK_RETURN_UV, nodeKey, name.c_str()) && file.Write(&faces, 4);
     // One face per call: the whole array can be larger than one call's 32-bit length.
     for (int32_t i = 0; written && i < faces; ++i)
         written = file.Write(&uvw[UV_FLOATS_PER_FACE * static_cast<size_t>(i)], UV_BYTES_PER_FACE);
@@ -143,13 +139,12 @@ int WriteReturnMaterial(ChunkFile& file, uint64_t materialKey, const std::string
                         const ReturnMaterial& m) {
     for (const std::string* text : {&m.diffuseFile, &m.specularFile, &m.bumpFile, &m.reflectionFile,
                                     &m.displacementFile, &m.filterFile, &m.opacityFile, &m.selfIllumFile})
-        if (text->size() > RETURN_STRING_LIMIT)
+        if (text->size() > CHUNK_STRING_LIMIT)
             return 0;
     Payload payload;
     payload << m.changeMask;
     for (const ReturnMaterialField& field : RETURN_MATERIAL_FIELDS)
         AppendField(payload, m, field.bit);
-    int written =
-        file.BeginChunk(CHUNK_RETURN_MATERIAL, materialKey, ChunkName(name).c_str()) && payload.WriteTo(file);
+    int written = file.BeginChunk(CHUNK_RETURN_MATERIAL, materialKey, name.c_str()) && payload.WriteTo(file);
     return file.EndChunk() && written;
 }

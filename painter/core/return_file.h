@@ -9,7 +9,8 @@
 class ChunkFile;
 
 // The two chunks of a return file. Each chunk's key names the node or material of the exchange file that
-// it changes; its name is for people reading the file and is cut to RETURN_STRING_LIMIT characters.
+// it changes; its name is for people reading the file, and the chunk writer cuts it to CHUNK_STRING_LIMIT
+// bytes.
 
 // A CHUNK_RETURN_MATERIAL payload: every field always present (written in the order of
 // RETURN_MATERIAL_FIELDS); the change mask says which of them the receiver applies. Fields that the mask
@@ -52,6 +53,6 @@ struct ReturnMaterial {
 int WriteReturnUV(ChunkFile& file, uint64_t nodeKey, const std::string& name, const std::vector<float>& uvw);
 
 // CHUNK_RETURN_MATERIAL; refused (0, nothing written) when a file name is longer than
-// RETURN_STRING_LIMIT.
+// CHUNK_STRING_LIMIT.
 int WriteReturnMaterial(ChunkFile& file, uint64_t materialKey, const std::string& name,
                         const ReturnMaterial& material);

@@ -11,9 +11,6 @@ namespace {
 
 const int maxDepth = 16;
 const int sizeFieldOffset = 16;
-// Readers take a name with its terminating zero in 255 bytes; a longer one would shift every field after
-// it, so longer names are cut.
-const size_t maxNameLength = 254;
 // Readers read one field per call; a large buffer keeps that to a copy from memory.
 const size_t streamBufferSize = 1 << 16;
 // Writers write one field per call too, and large batches of records; their own buffer keeps the fields
@@ -96,7 +93,7 @@ int ChunkFile::BeginChunk(uint32_t id, uint64_t key, const char* chunkName) {
     marks[depth++] = static_cast<int32_t>(position - CHUNK_HEADER_SIZE + sizeFieldOffset);
     if (!chunkName)
         chunkName = "";
-    const int64_t length = static_cast<int64_t>(strnlen(chunkName, maxNameLength));
+    const int64_t length = static_cast<int64_t>(strnlen(chunkName, CHUNK_STRING_LIMIT));
     return Put(chunkName, length) && Put("", 1);
 }
 

@@ -50,7 +50,8 @@ class ChunkFile {
     // file. The stream is closed in every case.
     int Close();
 
-    // Writer: starts a chunk; name may be null for an empty name. Names are cut at 254 bytes.
+    // Writer: starts a chunk; name may be null for an empty name. Names are cut at CHUNK_STRING_LIMIT
+    // (254) bytes.
     int BeginChunk(uint32_t id, uint64_t key, const char* name);
     // Writer: back-patches the innermost chunk's size. Reader: moves to the innermost chunk's end.
     int EndChunk();

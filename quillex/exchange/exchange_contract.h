@@ -26,8 +26,10 @@ constexpr int CHUNK_HEADER_SIZE = 24;
 constexpr int UV_FLOATS_PER_FACE = 9;
 constexpr int UV_BYTES_PER_FACE = UV_FLOATS_PER_FACE * 4;
 
-// The longest string a return file carries (chunk names and file names), terminating zero excluded.
-constexpr size_t RETURN_STRING_LIMIT = 254;
+// The longest string a chunk carries, terminating zero excluded: the chunk names of both files (the
+// chunk writer cuts longer ones) and a return file's file names. Readers take one with its zero in 255
+// bytes.
+constexpr size_t CHUNK_STRING_LIMIT = 254;
 
 // Change-mask bits of a CHUNK_RETURN_MATERIAL: each selects one field of the payload.
 enum ReturnMaterialBit : uint32_t {
@@ -64,7 +66,7 @@ enum ReturnMaterialBit : uint32_t {
 };
 
 // How a field is stored: three floats (r, g, b), one float, one 32-bit integer, or a zero-terminated
-// string of at most RETURN_STRING_LIMIT characters.
+// string of at most CHUNK_STRING_LIMIT characters.
 enum class ReturnFieldKind { Color, Float, Int, String };
 
 struct ReturnMaterialField {

@@ -174,7 +174,7 @@ int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
     case ReturnFieldKind::Int:
         return payload.Field(value.flag);
     case ReturnFieldKind::String:
-        return payload.String(value.file, RETURN_STRING_LIMIT);
+        return payload.String(value.file, CHUNK_STRING_LIMIT);
     default:
         return payload.Field(value.numbers[0]);
     }
@@ -264,7 +264,7 @@ void ApplyReturnFile(const UtilityRecord& record, const char* path) {
     while (file.ReadChunkHeader(header)) {
         ChunkPayload chunk(file);
         std::string name;
-        if (chunk.String(name, RETURN_STRING_LIMIT)) {
+        if (chunk.String(name, CHUNK_STRING_LIMIT)) {
             if (header.id == CHUNK_RETURN_UV)
                 ImportCoordinates(targets, chunk, header.key);
             else if (header.id == CHUNK_RETURN_MATERIAL)
