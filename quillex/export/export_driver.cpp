@@ -21,6 +21,15 @@ void TellUser(UtilityRecord& record, const char* text) {
     MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK);
 }
 
+// Ends an export before anything is written: no lists, no file, the user told why.
+int RefuseBeforeWriting(UtilityRecord& record, ChunkFile& chunkFile, const char* path, const char* text) {
+    ClearExportLists(record);
+    chunkFile.Close();
+    DeleteFileA(path);
+    TellUser(record, text);
+    return 0;
+}
+
 void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
     Interval valid = FOREVER;
     const Point3 colour = record.hostInterface->GetBackGround(record.hostInterface->GetTime(), valid);
@@ -32,11 +41,12 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
 
 } // namespace
 
-void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents) {
+int WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents) {
     RecordBatch batch;
+    int written = 1;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
         if (entry->kind >= geometryEntryMin)
-            WriteMeshNode(record, entry->node, entry->slots, chunkFile, meshParents, batch);
+            written &= WriteMeshNode(record, entry->node, entry->slots, chunkFile, meshParents, batch);
         else if (entry->kind == lightEntry)
             WriteLightNode(record, entry->node, chunkFile);
         else if (entry->kind == cameraEntry)
@@ -44,6 +54,7 @@ void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice mesh
         else if (entry->kind == nullEntry)
             WriteNullNode(record, entry->node, chunkFile);
     }
+    return written;
 }
 
 int ExportScene(UtilityRecord& record, const char* path, INode* pickedNode, NodeChoice nodes) {
@@ -57,24 +68,22 @@ int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, I
         TellUser(record, fileErrorMessage);
         return 0;
     }
-    CollectExportObjects(record, pickedNode, nodes);
-    if (record.geometryCount < 1) {
-        ClearExportLists(record);
-        chunkFile.Close();
-        DeleteFileA(path);
-        TellUser(record, noObjectMessage);
-        return 0;
-    }
+    if (!CollectExportObjects(record, pickedNode, nodes))
+        return RefuseBeforeWriting(record, chunkFile, path, fileErrorMessage);
+    if (record.geometryCount < 1)
+        return RefuseBeforeWriting(record, chunkFile, path, noObjectMessage);
     GroupInstances(record);
 
     WriteEnvironment(record, chunkFile);
     WriteMaterials(record, chunkFile);
-    WriteObjects(record, chunkFile, !pickedNode && nodes == AllNodes ? KeepParent : DropParent);
+    const int objectsWritten =
+        WriteObjects(record, chunkFile, !pickedNode && nodes == AllNodes ? KeepParent : DropParent);
     WriteView(record, chunkFile);
     WriteInstances(record, chunkFile, KeepParent);
-    // A file that could not be written whole (disk full, past the 32-bit positions) must not reach the
-    // painting application.
-    if (!chunkFile.Close()) {
+    // A file that could not be written whole (disk full, past the 32-bit positions, a mesh that memory
+    // did not suffice for) must not reach the painting application.
+    const int closed = chunkFile.Close();
+    if (!closed || !objectsWritten) {
         DeleteFileA(path);
         TellUser(record, fileErrorMessage);
         return 0;

@@ -16,8 +16,8 @@ int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, I
 
 // One node chunk per object-list entry, in list order, each by its writer. Geometry chunks keep their
 // parents or not as meshParents says (the export keeps them for the whole scene only); the others
-// always keep theirs.
-void WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents);
+// always keep theirs. Returns 0 when a node's mesh could not be made for want of memory, else 1.
+int WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents);
 
 // Moves every geometry entry that shares its object reference with an earlier one to the instance
 // list, its kind set to that earlier entry's node (its master). Moved entries keep their order: grouped

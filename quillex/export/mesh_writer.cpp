@@ -190,6 +190,14 @@ Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& 
     return static_cast<GeomObject*>(evaluated)->GetRenderMesh(t, node, view, needDelete);
 }
 
+// Whether a node listed as geometry should have a mesh that the host did not make: its evaluation gave
+// no object (the export found one when it listed the node), or geometry that converts to a mesh gave
+// none. Both happen only when memory runs out.
+bool MeshMissing(Object* evaluated, const Mesh* mesh) {
+    return !evaluated || (!mesh && evaluated->SuperClassID() == GEOMOBJECT_CLASS_ID &&
+                          evaluated->CanConvertToType(triObjectClassID));
+}
+
 } // namespace
 
 uint32_t* RecordBatch::Words(size_t count) {
@@ -200,14 +208,14 @@ uint32_t* RecordBatch::Words(size_t count) {
     return words.get();
 }
 
-void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   ParentChoice parents) {
+int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                  ParentChoice parents) {
     RecordBatch batch;
-    WriteMeshNode(record, node, slots, chunkFile, parents, batch);
+    return WriteMeshNode(record, node, slots, chunkFile, parents, batch);
 }
 
-void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   ParentChoice parents, RecordBatch& batch) {
+int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                  ParentChoice parents, RecordBatch& batch) {
     const TimeValue t = record.hostInterface->GetTime();
     Object* evaluated = node->EvalWorldState(t, TRUE).obj;
     NodePlacement placement = PlaceNode(record, node, parents);
@@ -235,6 +243,7 @@ void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Ch
         chunkFile.Write(noMesh, sizeof noMesh);
     }
     chunkFile.EndChunk();
+    return MeshMissing(evaluated, mesh) ? 0 : 1;
 }
 
 Point3 SphericalUV(const Point3& point) {

@@ -24,8 +24,10 @@ class NullView : public View {
 
 // The holder CHUNK_NULL (when other nodes instance this one) and the CHUNK_MESH of one geometry node
 // with the material slots of its entry; the chunk keeps the node's parent or not as the choice says.
-void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   ParentChoice parents);
+// Returns 0 when the host could not make the node's mesh for want of memory (the chunk then holds no
+// mesh, and the file must not be used), else 1.
+int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                  ParentChoice parents);
 
 // Room for records on their way to the file, kept from mesh to mesh of one export. It grows to what the
 // largest mesh needs, at most 128 KiB: its pages are few to bring in (each first touch of a page costs)
@@ -42,8 +44,8 @@ class RecordBatch {
 };
 
 // The same with a batch that the caller keeps from mesh to mesh.
-void WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                   ParentChoice parents, RecordBatch& batch);
+int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
+                  ParentChoice parents, RecordBatch& batch);
 
 // Texture coordinates (u, v, 0) of a point seen from the centre of a sphere: u from the longitude
 // (measured from +y towards +x), v from the latitude.

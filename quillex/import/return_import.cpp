@@ -10,83 +10,150 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
 static_assert(UV_BYTES_PER_FACE == 3 * sizeof(Point3), "a face's coordinates are read into three Point3");
 
-// What one import works on: the nodes and materials of the export by key, and the scene as it is now.
+// Whether a chunk was made ready, skipped (its node or material is gone, or its fields do not fit), or
+// could not be made ready for want of memory, which refuses the whole file.
+enum class Prepared { Ready, Skipped, OutOfMemory };
+
+// A UV chunk made ready: a new modifier and its context holding the coordinates, and a new derived
+// object when the node's object has none yet. All of it is allocated before the scene changes.
+struct NewModifier {
+    INode* node;
+    Modifier* modifier;
+    ModContext* context;
+    IDerivedObject* derived;
+};
+
+struct FieldValue {
+    float numbers[3]; // a colour (r, g, b) or an amount in numbers[0]
+    int32_t flag;
+    std::string file;
+};
+
+// A material chunk made ready: every field read, and a new bitmap texture for each file field that the
+// mask selects, for a channel that has none to take the file.
+struct MaterialChange {
+    StdMat2* material;
+    uint32_t mask;
+    FieldValue values[RETURN_MATERIAL_FIELD_COUNT];
+    BitmapTex* spares[RETURN_MATERIAL_FIELD_COUNT];
+};
+
+// What one import works on: the nodes and materials of the export by key, the scene as it is now, and
+// the changes made ready, one modifier for each object that nodes share (the last chunk for any of
+// them wins), material changes in file order.
 struct ImportTargets {
     const UtilityRecord& record;
     ExportedObjects exported;
     SceneTargets scene;
+    std::vector<NewModifier> modifiers;
+    std::unordered_map<const void*, size_t> modifierOfObject;
+    std::vector<MaterialChange> materials;
 };
 
 // ---------------------------------------------------------------------------------------------------
 // Texture coordinates
 // ---------------------------------------------------------------------------------------------------
 
-// The face count and three coordinates per face; 0 when they do not fit in the chunk or the array
-// cannot be allocated.
-int ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
+// The face count and three coordinates per face.
+Prepared ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
     int32_t faceCount = 0;
     if (!payload.Count(UV_BYTES_PER_FACE, faceCount))
-        return 0;
+        return Prepared::Skipped;
     if (faceCount == 0)
-        return 1;
+        return Prepared::Ready;
     Coordinates coordinates = NewCoordinates(3 * size_t(faceCount));
-    if (!coordinates || !payload.Read(coordinates.get(), int64_t(faceCount) * UV_BYTES_PER_FACE))
-        return 0;
+    if (!coordinates)
+        return Prepared::OutOfMemory;
+    if (!payload.Read(coordinates.get(), int64_t(faceCount) * UV_BYTES_PER_FACE))
+        return Prepared::Skipped;
     data.SetCoordinates(std::move(coordinates), faceCount);
-    return 1;
+    return Prepared::Ready;
 }
 
-// The node's derived object. An object that has none yet is wrapped in a new one, once, which becomes
-// the object reference of every node that shares the object: instances stay instances.
-IDerivedObject* DerivedObjectOf(SceneTargets& scene, INode& node) {
-    Object* object = node.GetObjectRef();
-    if (object && object->SuperClassID() == GEN_DERIVOB_CLASS_ID)
-        return static_cast<IDerivedObject*>(object);
-    IDerivedObject* derived = CreateDerivedObject(object);
-    if (!derived)
-        return nullptr;
-    for (INode* sharer : scene.Sharing(node))
-        sharer->SetObjectRef(derived);
-    scene.Replace(object, derived);
-    return derived;
-}
-
-// A new UV modifier holding a copy of data on top of the stack of the node and its instances. It
-// replaces a UV modifier that is the topmost one; one lower in the stack stays.
-void PutModifierOnTop(Interface& ip, SceneTargets& scene, INode& node, UVWLocalModData& data) {
-    // The host hands out created instances as reference targets.
-    auto* modifier = static_cast<Modifier*>(
-        static_cast<ReferenceTarget*>(ip.CreateInstance(OSM_CLASS_ID, UVW_MODIFIER_CLASS_ID)));
-    if (!modifier)
-        return;
+// The context of a new UV modifier: an identity transform, an empty box and a copy of data; null when
+// any part of it cannot be allocated.
+ModContext* NewContext(UVWLocalModData& data) {
     Matrix3 identity(true);
     Box3 empty;
     auto* context = new ModContext(&identity, &empty, &data);
-    IDerivedObject* derived = context ? DerivedObjectOf(scene, node) : nullptr;
-    if (!derived) {
+    if (context && (!context->tm || !context->box || !context->localData)) {
         delete context;
-        modifier->DeleteThis();
-        return;
+        return nullptr;
     }
-    if (derived->NumModifiers() > 0 && derived->GetModifier(0)->ClassID() == UVW_MODIFIER_CLASS_ID)
-        derived->DeleteModifier(0);
-    derived->AddModifier(modifier, context, 0);
+    return context;
 }
 
-// A chunk whose node has left the scene since the export is skipped.
-void ImportCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
+// A new UV modifier with the coordinates, for the node's stack. A chunk whose node has left the scene
+// since the export is skipped.
+Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
     INode* node = targets.exported.Node(key);
     if (!node || !targets.scene.HoldsNode(node))
-        return;
+        return Prepared::Skipped;
     UVWLocalModData data;
-    if (ReadCoordinates(payload, data))
-        PutModifierOnTop(*targets.record.hostInterface, targets.scene, *node, data);
+    if (const Prepared read = ReadCoordinates(payload, data); read != Prepared::Ready)
+        return read;
+    // The host hands out created instances as reference targets.
+    auto* modifier = static_cast<Modifier*>(static_cast<ReferenceTarget*>(
+        targets.record.hostInterface->CreateInstance(OSM_CLASS_ID, UVW_MODIFIER_CLASS_ID)));
+    ModContext* context = modifier ? NewContext(data) : nullptr;
+    if (!context) {
+        if (modifier)
+            modifier->DeleteThis();
+        return Prepared::OutOfMemory;
+    }
+    Object* object = node->GetObjectRef();
+    const void* shared = object ? static_cast<const void*>(object) : node;
+    const auto [found, isNew] = targets.modifierOfObject.try_emplace(shared, targets.modifiers.size());
+    if (!isNew) {
+        NewModifier& earlier = targets.modifiers[found->second];
+        earlier.modifier->DeleteThis();
+        delete earlier.context;
+        earlier.modifier = modifier;
+        earlier.context = context;
+        return Prepared::Ready;
+    }
+    IDerivedObject* derived = nullptr;
+    if (!object || object->SuperClassID() != GEN_DERIVOB_CLASS_ID) {
+        derived = CreateDerivedObject(object);
+        if (!derived) {
+            modifier->DeleteThis();
+            delete context;
+            return Prepared::OutOfMemory;
+        }
+    }
+    targets.modifiers.push_back({node, modifier, context, derived});
+    return Prepared::Ready;
+}
+
+// Puts the modifier on top of the stack of the node and its instances: an object without a derived
+// object is wrapped in the new one, which becomes the object reference of every node that shares the
+// object, so instances stay instances. It replaces a UV modifier that is the topmost one; one lower in
+// the stack stays.
+void PutModifierOnTop(const SceneTargets& scene, const NewModifier& change) {
+    IDerivedObject* derived = change.derived;
+    if (derived)
+        for (INode* sharer : scene.Sharing(*change.node))
+            sharer->SetObjectRef(derived);
+    else
+        derived = static_cast<IDerivedObject*>(change.node->GetObjectRef());
+    if (derived->NumModifiers() > 0 && derived->GetModifier(0)->ClassID() == UVW_MODIFIER_CLASS_ID)
+        derived->DeleteModifier(0);
+    derived->AddModifier(change.modifier, change.context, 0);
+}
+
+void Discard(const NewModifier& change) {
+    change.modifier->DeleteThis();
+    delete change.context;
+    if (change.derived)
+        change.derived->DeleteThis();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -161,12 +228,6 @@ constexpr bool EveryFieldHasTarget() {
 }
 static_assert(EveryFieldHasTarget(), "every returned material field changes something");
 
-struct FieldValue {
-    float numbers[3]; // a colour (r, g, b) or an amount in numbers[0]
-    int32_t flag;
-    std::string file;
-};
-
 int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
     switch (kind) {
     case ReturnFieldKind::Color:
@@ -182,7 +243,8 @@ int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
 
 // A material without a shader (the host could not create one) skips the shader's fields; its
 // self-illumination colour cannot be on, so the amount applies.
-void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue& value, TimeValue t) {
+void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue& value, BitmapTex*& spare,
+                TimeValue t) {
     const Color colour(value.numbers[0], value.numbers[1], value.numbers[2]);
     const float amount = value.numbers[0];
     Shader* shader = material.GetShader();
@@ -223,61 +285,101 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
         break;
     }
     case Target::MapFile:
-        ApplyChannelTexture(&material, field.standardId, value.file.c_str());
+        ApplyChannelTexture(&material, field.standardId, value.file.c_str(), spare);
         break;
     }
 }
 
-// Reads the whole chunk first, so that a chunk whose fields do not fit changes nothing; then applies
-// the selected fields in their stored order, each seeing the effect of those before it. A chunk whose
-// material no node of the scene uses any more (it may have been freed) is skipped.
-void ImportMaterial(const ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
-    const UtilityRecord& record = targets.record;
+// Reads the whole chunk, so that a chunk whose fields do not fit changes nothing, and allocates the
+// bitmap textures it may need. A chunk whose material no node of the scene uses any more (it may have
+// been freed) is skipped.
+Prepared PrepareMaterial(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
     StdMat2* material = targets.exported.Material(key);
     if (!material || !targets.scene.UsesMaterial(material))
-        return;
-    uint32_t mask = 0;
-    FieldValue values[RETURN_MATERIAL_FIELD_COUNT];
-    if (!payload.Field(mask))
-        return;
+        return Prepared::Skipped;
+    MaterialChange change{material, 0, {}, {}};
+    if (!payload.Field(change.mask))
+        return Prepared::Skipped;
     for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
-        if (!ReadField(payload, RETURN_MATERIAL_FIELDS[i].kind, values[i]))
-            return;
-    const TimeValue t = record.hostInterface->GetTime();
+        if (!ReadField(payload, RETURN_MATERIAL_FIELDS[i].kind, change.values[i]))
+            return Prepared::Skipped;
+    targets.materials.push_back(std::move(change));
+    MaterialChange& kept = targets.materials.back();
     for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
-        if (mask & RETURN_MATERIAL_FIELDS[i].bit)
-            ApplyField(*material, *FindTarget(RETURN_MATERIAL_FIELDS[i].bit), values[i], t);
+        if ((kept.mask & RETURN_MATERIAL_FIELDS[i].bit) &&
+            RETURN_MATERIAL_FIELDS[i].kind == ReturnFieldKind::String &&
+            !(kept.spares[i] = NewDefaultBitmapTex()))
+            return Prepared::OutOfMemory;
+    return Prepared::Ready;
+}
+
+// Applies the selected fields in their stored order, each seeing the effect of those before it.
+void ApplyMaterial(MaterialChange& change, TimeValue t) {
+    for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
+        if (change.mask & RETURN_MATERIAL_FIELDS[i].bit)
+            ApplyField(*change.material, *FindTarget(RETURN_MATERIAL_FIELDS[i].bit), change.values[i],
+                       change.spares[i], t);
+}
+
+// Frees the bitmap textures that were not needed, or all of them when the change was not applied.
+void DiscardSpares(MaterialChange& change) {
+    for (BitmapTex* spare : change.spares)
+        if (spare)
+            spare->DeleteThis();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // The file
 // ---------------------------------------------------------------------------------------------------
 
-// Walks the top-level chunks; every chunk is read through a ChunkPayload, so no count in it can claim
-// more bytes than the chunk and the file hold.
-void ApplyReturnFile(const UtilityRecord& record, const char* path) {
-    ChunkFile file;
-    if (!file.Open(path, ChunkFile::ForReading))
-        return;
-    ImportTargets targets{record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode())};
+// Reads every chunk and makes its change ready; 0 when memory ran out. Every chunk is read through a
+// ChunkPayload, so no count in it can claim more bytes than the chunk and the file hold.
+int PrepareChanges(ChunkFile& file, ImportTargets& targets) {
     ChunkHeader header;
     while (file.ReadChunkHeader(header)) {
         ChunkPayload chunk(file);
         std::string name;
+        Prepared prepared = Prepared::Skipped;
         if (chunk.String(name, CHUNK_STRING_LIMIT)) {
             if (header.id == CHUNK_RETURN_UV)
-                ImportCoordinates(targets, chunk, header.key);
+                prepared = PrepareCoordinates(targets, chunk, header.key);
             else if (header.id == CHUNK_RETURN_MATERIAL)
-                ImportMaterial(targets, chunk, header.key);
+                prepared = PrepareMaterial(targets, chunk, header.key);
         }
+        if (prepared == Prepared::OutOfMemory)
+            return 0;
         file.EndChunk();
     }
+    return 1;
+}
+
+// Reads the whole file before the scene changes: either every change is made, or none.
+int ApplyReturnFile(const UtilityRecord& record, const char* path) {
+    ChunkFile file;
+    if (!file.Open(path, ChunkFile::ForReading))
+        return 0;
+    ImportTargets targets{
+        record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode()), {}, {}, {}};
+    const int ready = PrepareChanges(file, targets);
     file.Close();
+    const TimeValue t = record.hostInterface->GetTime();
+    for (MaterialChange& change : targets.materials) {
+        if (ready)
+            ApplyMaterial(change, t);
+        DiscardSpares(change);
+    }
+    for (const NewModifier& change : targets.modifiers) {
+        if (ready)
+            PutModifierOnTop(targets.scene, change);
+        else
+            Discard(change);
+    }
+    return ready ? 1 : 0;
 }
 
 } // namespace
 
-void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName) {
+void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName, BitmapTex*& spare) {
     const int channel = material->StdIDToChannel(standardId);
     if (channel < 0)
         return;
@@ -290,18 +392,18 @@ void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName
             return;
         }
     }
-    BitmapTex* bitmap = NewDefaultBitmapTex();
-    if (!bitmap)
-        return;
+    BitmapTex* bitmap = spare;
+    spare = nullptr;
     bitmap->SetMapName(fileName, false);
     bitmap->ActivateTexDisplay(TRUE);
     material->SetSubTexmap(channel, bitmap);
 }
 
-void ImportReturnFile(UtilityRecord& record, const char* exchangePath) {
-    ApplyReturnFile(record, exchangePath);
+int ImportReturnFile(UtilityRecord& record, const char* exchangePath) {
+    const int applied = ApplyReturnFile(record, exchangePath);
     record.hostInterface->ForceCompleteRedraw(TRUE);
     // A read-only return file (a copy keeps the attribute) is deleted once the attribute is cleared.
     if (!DeleteFileA(exchangePath) && SetFileAttributesA(exchangePath, FILE_ATTRIBUTE_NORMAL))
         DeleteFileA(exchangePath);
+    return applied;
 }

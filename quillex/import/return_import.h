@@ -9,11 +9,14 @@
 // put on top of a node's modifier stack, and changes to Standard materials. A key is honoured only when
 // this exchange's export wrote it (the record's lists, which are only read): a UV chunk for a node of a
 // CHUNK_MESH or CHUNK_INSTANCE, a material chunk for a material of a CHUNK_MATERIAL. A chunk whose
-// fields do not fit in it is skipped whole. Then redraws the viewports and deletes the file (clearing its
-// read-only attribute when it has one), whether or not anything was applied.
-void ImportReturnFile(UtilityRecord& record, const char* exchangePath);
+// fields do not fit in it is skipped whole. The whole file is read, and everything the changes need is
+// allocated, before the scene changes. Then redraws the viewports and deletes the file (clearing its
+// read-only attribute when it has one), whether or not anything was applied. Returns 1 when the file was
+// applied; 0, the scene unchanged, when it could not be opened or memory ran out.
+int ImportReturnFile(UtilityRecord& record, const char* exchangePath);
 
 // Puts the bitmap file fileName on the map channel of material's standard map ID standardId: into the
-// bitmap texture the channel holds (its map switch untouched), otherwise into a new bitmap texture that
-// replaces the channel's map. Nothing happens when the material has no channel for the ID.
-void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName);
+// bitmap texture the channel holds (its map switch untouched), otherwise into spare, a new bitmap
+// texture, which then replaces the channel's map and is taken (spare becomes null). Nothing happens when
+// the material has no channel for the ID.
+void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName, BitmapTex*& spare);

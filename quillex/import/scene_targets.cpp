@@ -36,13 +36,3 @@ std::vector<INode*> SceneTargets::Sharing(INode& node) const {
         return {&node};
     return found->second;
 }
-
-void SceneTargets::Replace(Object* from, Object* to) {
-    auto found = holders.find(from);
-    if (found == holders.end())
-        return;
-    std::vector<INode*> moved = std::move(found->second);
-    holders.erase(found);
-    std::vector<INode*>& now = holders[to];
-    now.insert(now.end(), moved.begin(), moved.end());
-}

@@ -24,8 +24,6 @@ class SceneTargets {
     // The nodes of the scene that share node's object reference, node among them; node alone when it
     // has no object.
     std::vector<INode*> Sharing(INode& node) const;
-    // Records that the nodes that shared from now share to.
-    void Replace(Object* from, Object* to);
 
   private:
     void AddMaterial(Mtl* material);

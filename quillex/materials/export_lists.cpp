@@ -30,6 +30,15 @@ bool HasFilledSlot(const SlotCell* slots) {
     return false;
 }
 
+// Whether the node's pipeline starts from an object: its evaluation then gives an object unless memory
+// ran out.
+bool HasBaseObject(INode* node) {
+    Object* object = node->GetObjectRef();
+    while (object && object->SuperClassID() == GEN_DERIVOB_CLASS_ID)
+        object = static_cast<IDerivedObject*>(object)->GetObjRef();
+    return object != nullptr;
+}
+
 bool IsGroupedShut(INode* node) {
     return (node->IsGroupMember() && !node->IsOpenGroupMember()) ||
            (node->IsGroupHead() && !node->IsOpenGroupHead());
@@ -92,7 +101,7 @@ void ClearExportLists(UtilityRecord& record) {
     record.geometryCount = 0;
 }
 
-void CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice nodes) {
+int CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice nodes) {
     INode* root = record.hostInterface->GetRootNode();
     const int children = root->NumberOfChildren();
     record.pickedNode = pickedNode;
@@ -101,7 +110,9 @@ void CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice n
     if (pickedNode && IsGroupedShut(pickedNode))
         record.pickGroupHead = FindGroupHead(pickedNode);
     for (int i = 0; i < children; ++i)
-        VisitNode(record, root->GetChildNode(i), nodes);
+        if (!VisitNode(record, root->GetChildNode(i), nodes))
+            return 0;
+    return 1;
 }
 
 INode* FindGroupHead(INode* node) {
@@ -111,11 +122,13 @@ INode* FindGroupHead(INode* node) {
     return nullptr;
 }
 
-void VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes) {
+int VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes) {
     if (!node)
-        return;
+        return 1;
     const TimeValue t = record.hostInterface->GetTime();
     Object* evaluated = node->EvalWorldState(t, TRUE).obj;
+    if (!evaluated && HasBaseObject(node))
+        return 0;
     const Class_ID classID = evaluated ? evaluated->ClassID() : Class_ID();
     const SClass_ID superClassID = evaluated ? evaluated->SuperClassID() : 0;
     const bool excluded = node->IsHidden(0, FALSE) || node->IsFrozen() || classID == BONE_OBJ_CLASSID ||
@@ -142,7 +155,9 @@ void VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes) {
     }
 
     for (int i = 0; i < children; ++i)
-        VisitNode(record, node->GetChildNode(i), nodes);
+        if (!VisitNode(record, node->GetChildNode(i), nodes))
+            return 0;
+    return 1;
 }
 
 void AppendEntry(UtilityRecord& record, INode* node, UINT_PTR kind, SlotCell* slots) {

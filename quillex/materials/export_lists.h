@@ -10,8 +10,9 @@ enum NodeChoice : int { AllNodes = 0, SelectedNodes = 1 };
 
 // Walks the scene from its root and fills the object list: lights, cameras, transform-only nodes and
 // the wanted paintable geometry with its material slots: the picked node of "Export Object" when there
-// is one, otherwise the nodes of the choice. Frees the lists of the previous export first.
-void CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice nodes);
+// is one, otherwise the nodes of the choice. Frees the lists of the previous export first. Returns 0,
+// the lists incomplete, when the host could not evaluate a node for want of memory.
+int CollectExportObjects(UtilityRecord& record, INode* pickedNode, NodeChoice nodes);
 
 // Frees the object list, the instance list and the holder map, and zeroes the holder counter and the
 // geometry count. Harmless on empty lists.
@@ -19,8 +20,9 @@ void ClearExportLists(UtilityRecord& record);
 
 // What a collection is made of.
 
-// Records one node (when it is of use) and then visits its children, depth first.
-void VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes);
+// Records one node (when it is of use) and then visits its children, depth first; 0 as
+// CollectExportObjects.
+int VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes);
 // The node itself or its nearest ancestor that heads a group; null when there is none.
 INode* FindGroupHead(INode* node);
 // Appends an entry at the tail of the object list; the list takes the slot cells.

@@ -17,14 +17,13 @@ static_assert(sizeof(Point3) == 12, "a stored coordinate is three 32-bit floats"
 // Channel 1 of the mesh gets three map vertices of its own per face, taken from the stored coordinates
 // in order and repeated from the start when the mesh has more faces than the data. The map faces are
 // sized first, keeping what they held: a channel whose faces already match the mesh (the usual case)
-// needs no allocation there. When the host cannot allocate, the channel keeps what it holds and is not
-// written.
-void LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
+// needs no allocation there. False, the channel not written, when the host cannot allocate.
+bool LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
     const int faceCount = mesh.numFaces;
     if (!mesh.setNumTVFaces(faceCount, TRUE, mesh.getNumMapFaces(1)))
-        return;
+        return false;
     if (mesh.numTVerts != 3 * faceCount && !mesh.setNumTVerts(3 * faceCount, FALSE))
-        return;
+        return false;
     TVFace* mapFaces = mesh.mapFaces(1);
     UVVert* mapVerts = mesh.mapVerts(1);
     const int stored = 3 * data.numFaces;
@@ -38,6 +37,7 @@ void LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
                 source = 0;
         }
     }
+    return true;
 }
 
 // The rest of the open chunk, read in blocks: its length is known only once it has been read.
@@ -57,22 +57,23 @@ std::vector<unsigned char> ReadRestOfChunk(ILoad& iload) {
 
 // A UVW_DATA_CHUNK replaces the data: the face count, then 36 bytes per face. A count that is negative
 // or does not match the chunk's length leaves the data empty; nothing is allocated before the length of
-// the chunk has confirmed the count.
-void ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
+// the chunk has confirmed the count. 0 when the coordinates could not be allocated.
+int ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     data.SetCoordinates(nullptr, 0);
     int faceCount = 0;
     ULONG read = 0;
     iload.Read(&faceCount, sizeof faceCount, &read);
     if (read != sizeof faceCount || faceCount <= 0)
-        return;
+        return 1;
     const std::vector<unsigned char> bytes = ReadRestOfChunk(iload);
     if (bytes.size() / bytesPerFace != size_t(faceCount) || bytes.size() % bytesPerFace != 0)
-        return;
+        return 1;
     Coordinates uvw = NewCoordinates(3 * size_t(faceCount));
     if (!uvw)
-        return;
+        return 0;
     std::memcpy(uvw.get(), bytes.data(), bytes.size());
     data.SetCoordinates(std::move(uvw), faceCount);
+    return 1;
 }
 
 } // namespace
@@ -122,10 +123,13 @@ void QuillmereExchangeUVModifier::ModifyObject(TimeValue, ModContext& mc, Object
     if (!obj->IsSubClassOf(triObjectClassID))
         return;
     const auto* data = static_cast<const UVWLocalModData*>(mc.localData);
-    if (data && data->uvw && data->numFaces > 0)
-        LayCoordinates(static_cast<TriObject*>(obj)->GetMesh(), *data);
+    const bool laid = !data || !data->uvw || data->numFaces <= 0 ||
+                      LayCoordinates(static_cast<TriObject*>(obj)->GetMesh(), *data);
     obj->UpdateValidity(GEOM_CHAN_NUM, FOREVER);
     obj->PointsWereChanged();
+    // Memory ran out: the evaluation gives no object rather than a mesh without the coordinates.
+    if (!laid)
+        os->obj = nullptr;
 }
 
 IOResult QuillmereExchangeUVModifier::SaveLocalData(ISave* isave, LocalModData* ld) {
@@ -140,15 +144,18 @@ IOResult QuillmereExchangeUVModifier::SaveLocalData(ISave* isave, LocalModData* 
     return IO_OK;
 }
 
+// Memory that runs out while the data is read fails the load (IO_ERROR): a scene must not load without
+// the coordinates it saved.
 IOResult QuillmereExchangeUVModifier::LoadLocalData(ILoad* iload, LocalModData** pld) {
     auto* data = new UVWLocalModData;
     *pld = data;
     if (!data)
-        return IO_OK;
+        return IO_ERROR;
+    IOResult result = IO_OK;
     while (iload->OpenChunk() == IO_OK) {
-        if (iload->CurChunkID() == UVW_DATA_CHUNK)
-            ReadCoordinates(*iload, *data);
+        if (iload->CurChunkID() == UVW_DATA_CHUNK && !ReadCoordinates(*iload, *data))
+            result = IO_ERROR;
         iload->CloseChunk();
     }
-    return IO_OK;
+    return result;
 }

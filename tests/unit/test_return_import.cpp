@@ -801,12 +801,21 @@ TEST_F(ReturnImport, AppliesToMaterialsInSlotsOfInstanceEntries) {
 // ApplyChannelTexture
 // ---------------------------------------------------------------------------------------------------
 
+// ApplyChannelTexture with a new bitmap texture to spare; whether the spare was taken (else it is freed).
+bool PutChannelTexture(StdMat2* material, int standardId, const char* fileName) {
+    BitmapTex* spare = NewDefaultBitmapTex();
+    ApplyChannelTexture(material, standardId, fileName, spare);
+    if (spare)
+        spare->DeleteThis();
+    return spare == nullptr;
+}
+
 TEST_F(ReturnImport, ChannelTextureGoesIntoTheBitmapTheChannelHolds) {
     StdMat2* material = UnlistedMaterial();
     const int channel = material->StdIDToChannel(ID_DI);
     Texmap* bitmap = material->GetSubTexmap(channel);
     material->EnableMap(channel, FALSE);
-    ApplyChannelTexture(material, ID_DI, "C:\\paint\\new.png");
+    EXPECT_FALSE(PutChannelTexture(material, ID_DI, "C:\\paint\\new.png"));
     EXPECT_EQ(material->GetSubTexmap(channel), bitmap);
     EXPECT_STREQ(static_cast<BitmapTex*>(bitmap)->GetMapName(), "C:\\paint\\new.png");
     EXPECT_TRUE(static_cast<BitmapTex*>(bitmap)->TexDisplayActive());
@@ -820,7 +829,7 @@ TEST_F(ReturnImport, ChannelTextureReplacesAnEmptyChannelOrAMapOfAnotherKind) {
     material->SetSubTexmap(diffuse, nullptr);
     material->SetSubTexmap(bump, NewCheckerTex());
     for (int id : {ID_DI, ID_BU}) {
-        ApplyChannelTexture(material, id, "painted.png");
+        EXPECT_TRUE(PutChannelTexture(material, id, "painted.png"));
         Texmap* map = material->GetSubTexmap(material->StdIDToChannel(id));
         ASSERT_NE(map, nullptr);
         ASSERT_EQ(map->ClassID(), Class_ID(BMTEX_CLASS_ID, 0)) << "standard map ID " << id;
@@ -833,7 +842,7 @@ TEST_F(ReturnImport, ChannelTextureForAChannelTheMaterialLacksDoesNothing) {
     StdMat2* material = UnlistedMaterial();
     material->SetShading(SHADE_METAL);
     const MaterialState before = StateOf(*material);
-    ApplyChannelTexture(material, ID_SP, "painted.png");
+    EXPECT_FALSE(PutChannelTexture(material, ID_SP, "painted.png"));
     EXPECT_EQ(StateOf(*material), before);
 }
 

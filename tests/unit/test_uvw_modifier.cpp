@@ -37,14 +37,15 @@ std::unique_ptr<UVWLocalModData> Data(int faceCount) {
 }
 
 // One evaluation of the modifier on obj with a context that holds a copy of data (or no data), with
-// the host's allocations failing during ModifyObject when asked.
-void Evaluate(Object& obj, LocalModData* data, bool allocationFails = false) {
+// the host's allocations failing during ModifyObject when asked; the object the state holds after it.
+Object* Evaluate(Object& obj, LocalModData* data, bool allocationFails = false) {
     QuillmereExchangeUVModifier modifier;
     ModContext context(nullptr, nullptr, data);
     ObjectState state(&obj);
     SetHostAllocationFailure(allocationFails);
     modifier.ModifyObject(0, context, &state, nullptr);
     SetHostAllocationFailure(false);
+    return state.obj;
 }
 
 // Geometry that is not a triangle mesh, counting what the modifier does to it.
@@ -139,7 +140,7 @@ TEST(UVWModifier, ChangesMapChannelOneOnly) {
 }
 
 // While the host cannot allocate, channel 1 keeps the vertices and faces it had: nothing is written
-// past arrays that could not be resized.
+// past arrays that could not be resized, and the evaluation gives no object rather than that mesh.
 TEST(UVWModifier, LeavesChannelOneAsItWasWhenTheHostCannotAllocate) {
     struct Case {
         const char* what;
@@ -166,7 +167,7 @@ TEST(UVWModifier, LeavesChannelOneAsItWasWhenTheHostCannotAllocate) {
         }
         const Mesh before = tri.mesh;
         auto data = Data(3);
-        Evaluate(tri, data.get(), true);
+        EXPECT_EQ(Evaluate(tri, data.get(), true), nullptr);
 
         ASSERT_EQ(tri.mesh.mapSupport(1), before.mapSupport(1));
         ASSERT_EQ(tri.mesh.getNumMapVerts(1), before.getNumMapVerts(1));

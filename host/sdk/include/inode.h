@@ -40,7 +40,8 @@ class HOSTCORE_API INode : public ReferenceTarget {
     void SetObjectRef(Object* obj);
     Object* GetObjOrWSMRef();
     // Runs the pipeline at t: the base object, then the modifiers from the bottom up. The state
-    // stays valid until the node is evaluated again or its pipeline changes.
+    // stays valid until the node is evaluated again or its pipeline changes. When memory runs out the
+    // state has no object, and the next call evaluates again.
     const ObjectState& EvalWorldState(TimeValue t, BOOL evalHidden = TRUE);
 
     // Groups

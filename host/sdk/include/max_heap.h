@@ -17,5 +17,10 @@ class HOSTCORE_API MaxHeapOperators {
     static void operator delete(void*, void*) noexcept {}
 };
 
-// Test switch: while set, every allocation through MaxHeapOperators fails.
+// Test switches for allocations through MaxHeapOperators, counted from the call that sets one; each
+// call replaces the one before. While SetHostAllocationFailure(true) holds, every allocation fails.
+// SetHostAllocationFailureAt(n) makes the n-th allocation fail and no other (0: none fails).
 HOSTCORE_API void SetHostAllocationFailure(bool fail);
+HOSTCORE_API void SetHostAllocationFailureAt(unsigned long long n);
+// Whether an allocation has failed since the last switch was set.
+HOSTCORE_API bool HostAllocationFailed();

@@ -18,7 +18,11 @@ class Face : public MaxHeapOperators {
     DWORD smGroup = 0;
     // bits 0-2 edge visibility a-b, b-c, c-a; bit 3 hidden; bits 16-31 material ID
     DWORD flags = 0;
-    void setVerts(DWORD a, DWORD b, DWORD c) { v[0] = a; v[1] = b; v[2] = c; }
+    void setVerts(DWORD a, DWORD b, DWORD c) {
+        v[0] = a;
+        v[1] = b;
+        v[2] = c;
+    }
     void setEdgeVisFlags(int va, int vb, int vc) {
         flags = (flags & ~EDGE_ALL) | (va ? EDGE_A : 0) | (vb ? EDGE_B : 0) | (vc ? EDGE_C : 0);
     }
@@ -30,7 +34,11 @@ class Face : public MaxHeapOperators {
 class TVFace : public MaxHeapOperators {
   public:
     DWORD t[3] = {0, 0, 0};
-    void setTVerts(DWORD a, DWORD b, DWORD c) { t[0] = a; t[1] = b; t[2] = c; }
+    void setTVerts(DWORD a, DWORD b, DWORD c) {
+        t[0] = a;
+        t[1] = b;
+        t[2] = c;
+    }
 };
 
 // One map channel: its own vertices, and one texture face per mesh face.
@@ -52,6 +60,7 @@ class HOSTCORE_API MeshMap : public MaxHeapOperators {
 class HOSTCORE_API Mesh : public MaxHeapOperators {
   public:
     Mesh();
+    // A copy that cannot allocate its arrays leaves the mesh empty.
     Mesh(const Mesh& other);
     Mesh& operator=(const Mesh& other);
     ~Mesh();

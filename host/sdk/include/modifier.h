@@ -32,6 +32,8 @@ class HOSTCORE_API Modifier : public BaseObject {
     virtual Interval LocalValidity(TimeValue) { return FOREVER; }
     virtual ULONG ChannelsUsed() = 0;
     virtual ULONG ChannelsChanged() = 0;
+    // Changes os->obj, the host's working copy. A modifier that cannot do its work for want of memory
+    // sets os->obj to null: the evaluation then gives no object.
     virtual void ModifyObject(TimeValue t, ModContext& mc, ObjectState* os, INode* node) = 0;
     virtual BOOL DependOnTopology(ModContext&) { return FALSE; }
     virtual Class_ID InputType() = 0;

@@ -119,7 +119,8 @@ class HOSTCORE_API StdMat2 : public StdMat {
     void SetAmbient(Color c, TimeValue) { ambient = c; }
     float GetSelfIllum(TimeValue) { return selfIllum; }
     void SetSelfIllum(float v, TimeValue) { selfIllum = v; }
-    // SHADE_METAL selects the metal shader, SHADE_BLINN (and every other mode) the Blinn shader.
+    // SHADE_METAL selects the metal shader, SHADE_BLINN (and every other mode) the Blinn shader. Never
+    // allocates, except for a material whose shaders could not be made when it was created.
     void SetShading(int mode);
     int GetShading() { return shading; }
     Shader* GetShader() { return shader; }
@@ -148,13 +149,17 @@ class HOSTCORE_API StdMat2 : public StdMat {
         float amount = 1.0f;
     };
     Slot* SlotOf(int channel);
+    // Makes the Blinn shader (in use) and the metal one; false, the material left without them, when
+    // they cannot be allocated.
+    bool MakeShaders();
     Color diffuse = Color(0.5f, 0.5f, 0.5f);
     Color specular = Color(0.9f, 0.9f, 0.9f);
     Color ambient = Color(0.5f, 0.5f, 0.5f);
     float selfIllum = 0.0f;
     int shading = SHADE_BLINN;
     Shader* shader = nullptr;
-    Slot slots[NTEXMAPS]; // by standard map ID
+    Shader* otherShader = nullptr; // the shader of the other kind, which SetShading switches to
+    Slot slots[NTEXMAPS];          // by standard map ID
 };
 
 HOSTCORE_API StdMat2* NewDefaultStdMat();

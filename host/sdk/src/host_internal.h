@@ -78,8 +78,13 @@ struct HostAccess {
 // cache never mistakes one pipeline for another.
 unsigned NextPipelineRevision();
 
+// Whether copy, assigned from original, holds all of it: a copy that could not allocate is empty.
+bool MeshCopied(const Mesh& copy, const Mesh& original);
+
 // Runs the pipeline of `obj` at t for `node`. The working copy that the host made, if any, is
-// returned in `owned` (the caller deletes it); `valid` is narrowed to the result's validity.
+// returned in `owned` (the caller deletes it); `valid` is narrowed to the result's validity. When
+// memory runs out (a working copy cannot be made, or a modifier gives up and sets the state's object
+// to null) the state has no object.
 ObjectState EvaluatePipeline(Object* obj, TimeValue t, INode* node, Object*& owned, Interval& valid);
 // What an evaluation cache compares: revisions and switches of every stack in the pipeline.
 std::vector<unsigned> PipelineSignature(Object* obj);

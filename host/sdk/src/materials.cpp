@@ -65,33 +65,44 @@ CompoundMtl::CompoundMtl(Class_ID id, const char* className, int numSubs) : id(i
     SetNumSubMtls(numSubs);
 }
 
-StdMat2::StdMat2() : shader(new StdShader(false)) {
-    if (shader)
-        shader->HoldRef();
+// Both shaders are made with the material, so that switching the shading never allocates: SetShading
+// has no way to report a failure. When either cannot be allocated the material has neither, until a
+// later SetShading makes them.
+StdMat2::StdMat2() {
+    MakeShaders();
+}
+
+bool StdMat2::MakeShaders() {
+    Shader* blinn = new StdShader(false);
+    Shader* metal = blinn ? new StdShader(true) : nullptr;
+    if (!metal) {
+        if (blinn)
+            blinn->DeleteThis();
+        return false;
+    }
+    ReplaceHeldRef(shader, blinn);
+    ReplaceHeldRef(otherShader, metal);
+    return true;
 }
 
 StdMat2::~StdMat2() {
     for (Slot& slot : slots)
         ReplaceHeldRef(slot.map, static_cast<Texmap*>(nullptr));
     ReplaceHeldRef(shader, static_cast<Shader*>(nullptr));
+    ReplaceHeldRef(otherShader, static_cast<Shader*>(nullptr));
 }
 
 void StdMat2::SetShading(int mode) {
-    shading = mode;
-    bool metal = mode == SHADE_METAL;
-    StdShader* current = static_cast<StdShader*>(shader);
-    if (current && current->IsMetal() == metal)
+    if (!shader && !MakeShaders())
         return;
-    Shader* next = new StdShader(metal);
-    if (!next)
-        return;
-    if (shader) {
-        next->SetSpecularLevel(shader->GetSpecularLevel(0), 0);
-        next->SetGlossiness(shader->GetGlossiness(0), 0);
-        next->SetSelfIllumClrOn(shader->IsSelfIllumClrOn());
-        next->SetSelfIllumClr(shader->GetSelfIllumClr(0), 0);
+    if (static_cast<StdShader*>(shader)->IsMetal() != (mode == SHADE_METAL)) {
+        otherShader->SetSpecularLevel(shader->GetSpecularLevel(0), 0);
+        otherShader->SetGlossiness(shader->GetGlossiness(0), 0);
+        otherShader->SetSelfIllumClrOn(shader->IsSelfIllumClrOn());
+        otherShader->SetSelfIllumClr(shader->GetSelfIllumClr(0), 0);
+        std::swap(shader, otherShader);
     }
-    ReplaceHeldRef(shader, next);
+    shading = mode;
 }
 
 int StdMat2::StdIDToChannel(int stdID) {
@@ -154,7 +165,12 @@ void StdMat2::SetReference(int i, ReferenceTarget* rt) {
 }
 
 StdMat2* NewDefaultStdMat() {
-    return new StdMat2;
+    StdMat2* material = new StdMat2;
+    if (material && !material->GetShader()) {
+        material->DeleteThis();
+        return nullptr;
+    }
+    return material;
 }
 BitmapTex* NewDefaultBitmapTex() {
     return new BitmapTex;

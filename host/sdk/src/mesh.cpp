@@ -1,7 +1,8 @@
 // Mesh storage: vertex, face and map arrays on the host heap. Resizing that cannot allocate
-// reports FALSE and leaves the mesh as it was. Supported map channels keep one texture face per
-// mesh face: resizing the faces resizes their face arrays too.
-#include "mesh.h"
+// reports FALSE and leaves the mesh as it was; a copy that cannot allocate leaves the mesh empty.
+// Supported map channels keep one texture face per mesh face: resizing the faces resizes their face
+// arrays too.
+#include "host_internal.h"
 
 #include <algorithm>
 
@@ -38,6 +39,11 @@ bool ValidChannel(int mp) {
 }
 } // namespace
 
+bool MeshCopied(const Mesh& copy, const Mesh& original) {
+    return copy.numVerts == original.numVerts && copy.numFaces == original.numFaces &&
+           copy.getNumMaps() == original.getNumMaps();
+}
+
 MeshMap::~MeshMap() {
     delete[] tv;
     delete[] tf;
@@ -57,18 +63,23 @@ Mesh& Mesh::operator=(const Mesh& other) {
     if (this == &other)
         return *this;
     FreeAll();
-    if (!CopyArray(verts, numVerts, other.verts, other.numVerts) ||
-        !CopyArray(faces, numFaces, other.faces, other.numFaces))
-        return *this;
-    setNumMaps(other.numMaps, FALSE);
-    for (int mp = 0; mp < numMaps; mp++) {
+    bool whole = CopyArray(verts, numVerts, other.verts, other.numVerts) &&
+                 CopyArray(faces, numFaces, other.faces, other.numFaces);
+    if (whole) {
+        setNumMaps(other.numMaps, FALSE);
+        whole = numMaps == other.numMaps;
+    }
+    for (int mp = 0; whole && mp < numMaps; mp++) {
         const MeshMap& from = other.maps[mp];
         MeshMap& to = maps[mp];
         to.supported = from.supported;
-        CopyArray(to.tv, to.vnum, from.tv, from.vnum);
-        CopyArray(to.tf, to.fnum, from.tf, from.fnum);
+        whole =
+            CopyArray(to.tv, to.vnum, from.tv, from.vnum) && CopyArray(to.tf, to.fnum, from.tf, from.fnum);
     }
-    syncChannelOne();
+    if (whole)
+        syncChannelOne();
+    else
+        FreeAll();
     return *this;
 }
 

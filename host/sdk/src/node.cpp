@@ -124,7 +124,8 @@ const ObjectState& INode::EvalWorldState(TimeValue t, BOOL) {
     d->state = EvaluatePipeline(d->object, t, this, d->owned, d->valid);
     d->evalTime = t;
     d->signature = std::move(signature);
-    d->evaluated = true;
+    // An evaluation that ran out of memory gives no object; the next one tries again.
+    d->evaluated = d->state.obj || !d->object;
     return d->state;
 }
 

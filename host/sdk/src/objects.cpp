@@ -1,5 +1,5 @@
 // Object defaults, triangle mesh objects and the render-mesh protocol.
-#include "object.h"
+#include "host_internal.h"
 
 Interval Object::ChannelValidity(TimeValue, int nchan) {
     return nchan >= 0 && nchan < 3 ? validity[nchan] : FOREVER;
@@ -19,10 +19,14 @@ Mesh* GeomObject::GetRenderMesh(TimeValue t, INode*, View&, BOOL& needDelete) {
     Object* converted = ConvertToType(t, triObjectClassID);
     if (!converted)
         return nullptr;
-    Mesh* mesh = new Mesh(static_cast<TriObject*>(converted)->GetMesh());
+    const Mesh& convertedMesh = static_cast<TriObject*>(converted)->GetMesh();
+    Mesh* mesh = new Mesh(convertedMesh);
+    if (mesh && !MeshCopied(*mesh, convertedMesh)) {
+        delete mesh;
+        mesh = nullptr;
+    }
     converted->DeleteThis();
-    if (mesh)
-        needDelete = TRUE;
+    needDelete = mesh != nullptr;
     return mesh;
 }
 
@@ -35,6 +39,10 @@ Object* TriObject::MakeShallowCopy() {
     if (!copy)
         return nullptr;
     copy->mesh = mesh;
+    if (!MeshCopied(copy->mesh, mesh)) {
+        copy->DeleteThis();
+        return nullptr;
+    }
     copy->genUVW = genUVW;
     copy->renderable = renderable;
     return copy;

@@ -20,6 +20,11 @@ Object* WorkingObject(Object* current, bool isOwned, Class_ID in, TimeValue t) {
     return current->CanConvertToType(in) ? current->ConvertToType(t, in) : nullptr;
 }
 
+// Whether the object is, or converts to, what a modifier of input class `in` works on.
+bool Accepts(Object* current, Class_ID in) {
+    return current->IsSubClassOf(in) || current->CanConvertToType(in);
+}
+
 Interval StateValidity(Object* obj, TimeValue t) {
     Interval valid;
     for (int chan = TOPO_CHAN_NUM; chan <= TEXMAP_CHAN_NUM; chan++)
@@ -41,11 +46,11 @@ ObjectState EvaluatePipeline(Object* obj, TimeValue t, INode* node, Object*& own
     ObjectState os = EvaluatePipeline(derived->GetObjRef(), t, node, owned, valid);
     for (int i = derived->NumModifiers() - 1; i >= 0 && os.obj; i--) {
         Modifier* mod = derived->GetModifier(i);
-        if (!mod->IsEnabled())
+        if (!mod->IsEnabled() || !Accepts(os.obj, mod->InputType()))
             continue;
         Object* work = WorkingObject(os.obj, os.obj == owned, mod->InputType(), t);
         if (!work)
-            continue;
+            return ObjectState(); // memory ran out
         if (work != owned) {
             if (owned)
                 owned->DeleteThis();

@@ -42,31 +42,32 @@ bool Allocate(Mesh& mesh, int numVerts, int numFaces) {
 }
 
 // Channel 1 with one map vertex per mesh vertex and the same corner indices as the faces.
-void MapLikeFaces(Mesh& mesh, int numTVerts) {
+bool MapLikeFaces(Mesh& mesh, int numTVerts) {
     if (!mesh.setNumTVerts(numTVerts) || !mesh.setNumTVFaces(mesh.numFaces))
-        return;
+        return false;
     for (int i = 0; i < mesh.numFaces; i++)
         mesh.tvFace[i].setTVerts(mesh.faces[i].v[0], mesh.faces[i].v[1], mesh.faces[i].v[2]);
+    return true;
 }
 
 // Planar coordinates over the mesh's bounding box in x and y.
-void MapPlanar(Mesh& mesh) {
-    MapLikeFaces(mesh, mesh.numVerts);
-    if (!mesh.tVerts)
-        return;
+bool MapPlanar(Mesh& mesh) {
+    if (!MapLikeFaces(mesh, mesh.numVerts))
+        return false;
     Box3 box = mesh.getBoundingBox();
     float sx = std::max(box.pmax.x - box.pmin.x, 1e-6f), sy = std::max(box.pmax.y - box.pmin.y, 1e-6f);
     for (int i = 0; i < mesh.numVerts; i++)
         mesh.tVerts[i] =
             UVVert((mesh.verts[i].x - box.pmin.x) / sx, (mesh.verts[i].y - box.pmin.y) / sy, 0.0f);
+    return true;
 }
 
 // Box: width along x, length along y, height along z, centred in x and y, standing on z = 0.
 // Every side maps the whole unit square.
-void BuildBox(Mesh& mesh, const float* p, bool uvw) {
+bool BuildBox(Mesh& mesh, const float* p, bool uvw) {
     float l = p[0] / 2, w = p[1] / 2, h = p[2];
     if (!Allocate(mesh, 8, 12))
-        return;
+        return false;
     for (int i = 0; i < 8; i++)
         mesh.verts[i] = Point3((i & 1) ? w : -w, (i & 2) ? l : -l, (i & 4) ? h : 0.0f);
     static const int sides[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
@@ -75,21 +76,24 @@ void BuildBox(Mesh& mesh, const float* p, bool uvw) {
     MeshBuilder b{mesh};
     for (int s = 0; s < 6; s++)
         b.Quad(sides[s][0], sides[s][1], sides[s][2], sides[s][3], matIDs[s], 2u << s);
-    if (!uvw || !mesh.setNumTVerts(4) || !mesh.setNumTVFaces(12))
-        return;
+    if (!uvw)
+        return true;
+    if (!mesh.setNumTVerts(4) || !mesh.setNumTVFaces(12))
+        return false;
     for (int i = 0; i < 4; i++)
         mesh.tVerts[i] = UVVert(float(i & 1), float(i >> 1), 0.0f);
     for (int s = 0; s < 6; s++) {
         mesh.tvFace[2 * s].setTVerts(0, 1, 3);
         mesh.tvFace[2 * s + 1].setTVerts(3, 2, 0);
     }
+    return true;
 }
 
 // Plane: a grid of lengthSegs x widthSegs cells on z = 0, mapped as the unit square.
-void BuildPlane(Mesh& mesh, const float* p, bool uvw) {
+bool BuildPlane(Mesh& mesh, const float* p, bool uvw) {
     int ls = Segments(p[2], 1, maxPlaneSegments), ws = Segments(p[3], 1, maxPlaneSegments);
     if (!Allocate(mesh, (ls + 1) * (ws + 1), 2 * ls * ws))
-        return;
+        return false;
     for (int j = 0; j <= ls; j++)
         for (int i = 0; i <= ws; i++)
             mesh.verts[j * (ws + 1) + i] =
@@ -100,17 +104,16 @@ void BuildPlane(Mesh& mesh, const float* p, bool uvw) {
             int a = j * (ws + 1) + i;
             b.Quad(a, a + 1, a + ws + 2, a + ws + 1, 0, 1);
         }
-    if (uvw)
-        MapPlanar(mesh);
+    return !uvw || MapPlanar(mesh);
 }
 
 // Sphere: `segments` around, half as many from pole to pole; a map vertex grid with a seam column.
-void BuildSphere(Mesh& mesh, const float* p, bool uvw) {
+bool BuildSphere(Mesh& mesh, const float* p, bool uvw) {
     float r = p[0];
     int s = Segments(p[1], 4, maxSphereSegments), rings = s / 2;
     int ringVerts = (rings - 1) * s;
     if (!Allocate(mesh, ringVerts + 2, 2 * s * (rings - 1)))
-        return;
+        return false;
     mesh.verts[0] = Point3(0.0f, 0.0f, r);
     for (int k = 1; k < rings; k++)
         for (int i = 0; i < s; i++) {
@@ -132,8 +135,10 @@ void BuildSphere(Mesh& mesh, const float* p, bool uvw) {
             else
                 b.Quad(ringVert(k, i), ringVert(k + 1, i), ringVert(k + 1, i + 1), ringVert(k, i + 1), 0, 1);
         }
-    if (!uvw || !mesh.setNumTVerts((s + 1) * (rings + 1)) || !mesh.setNumTVFaces(mesh.numFaces))
-        return;
+    if (!uvw)
+        return true;
+    if (!mesh.setNumTVerts((s + 1) * (rings + 1)) || !mesh.setNumTVFaces(mesh.numFaces))
+        return false;
     for (int k = 0; k <= rings; k++)
         for (int i = 0; i <= s; i++)
             mesh.tVerts[k * (s + 1) + i] = UVVert(float(i) / s, 1.0f - float(k) / rings, 0.0f);
@@ -150,13 +155,14 @@ void BuildSphere(Mesh& mesh, const float* p, bool uvw) {
                 mesh.tvFace[f++].setTVerts(tv(k + 1, i + 1), tv(k, i + 1), tv(k, i));
             }
         }
+    return true;
 }
 
 // Bone: a four-sided pyramid from a square base at the origin to its tip on +x.
-void BuildBone(Mesh& mesh, const float* p, bool uvw) {
+bool BuildBone(Mesh& mesh, const float* p, bool uvw) {
     float w = p[0] / 2, h = p[1] / 2, len = p[2];
     if (!Allocate(mesh, 5, 6))
-        return;
+        return false;
     mesh.verts[0] = Point3(0.0f, -w, -h);
     mesh.verts[1] = Point3(0.0f, w, -h);
     mesh.verts[2] = Point3(0.0f, w, h);
@@ -168,8 +174,7 @@ void BuildBone(Mesh& mesh, const float* p, bool uvw) {
         b.Tri(i, (i + 1) % 4, 4, 0, 2);
     for (int f = 2; f < 6; f++)
         mesh.faces[f].setEdgeVisFlags(1, 1, 1);
-    if (uvw)
-        MapPlanar(mesh);
+    return !uvw || MapPlanar(mesh);
 }
 
 const PrimitiveKind kinds[] = {
@@ -236,7 +241,10 @@ Object* PrimitiveObject::ConvertToType(TimeValue, Class_ID classID) {
     TriObject* tri = CreateNewTriObject();
     if (!tri)
         return nullptr;
-    kind.build(tri->mesh, params, genUVW != FALSE);
+    if (!kind.build(tri->mesh, params, genUVW != FALSE)) {
+        tri->DeleteThis();
+        return nullptr;
+    }
     tri->SetGenUVW(genUVW);
     tri->SetRenderable(renderable);
     return tri;

@@ -10,7 +10,8 @@
 struct PrimitiveKind {
     Class_ID classID;
     const char* name;
-    void (*build)(Mesh& mesh, const float* params, bool uvw);
+    // False when the mesh's arrays could not be allocated.
+    bool (*build)(Mesh& mesh, const float* params, bool uvw);
     float defaults[4];
     float limits[4];
 };
