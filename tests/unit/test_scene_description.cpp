@@ -12,6 +12,10 @@
 #include <filesystem>
 #include <fstream>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using json = nlohmann::json;
@@ -218,6 +222,21 @@ TEST_F(SceneDescription, ObjMeshSplitsPolygonsAndKeepsMaterialsAndTextureCoordin
     EXPECT_EQ(mesh.mapFaces(1)[2].t[2], 4u);
     ExpectNear(mesh.mapVerts(1)[4], 0.5f, 0.5f, 0);
 }
+
+#ifndef _WIN32
+// A material library that is a pipe would never deliver an end: the OBJ reads without it.
+TEST_F(SceneDescription, ObjMaterialLibraryThatIsNotARegularFileIsPassedOver) {
+    const std::string pipe = TempPath("pipe.mtl");
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    WriteTemp("piped.obj", "mtllib pipe.mtl\nusemtl Red\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    EXPECT_EQ(ReadText(R"({"nodes": [{"name": "A", "object": {"kind": "mesh", "file": "piped.obj"}}]})"), "");
+    std::filesystem::remove(pipe);
+    Mesh& mesh = static_cast<TriObject*>(Node("A")->GetObjectRef())->GetMesh();
+    ASSERT_EQ(mesh.numFaces, 1);
+    EXPECT_EQ(mesh.faces[0].getMatID(), 0);
+}
+#endif
 
 TEST_F(SceneDescription, GltfMeshesJoinPrimitivesWithMaterialIdsAndTurnTextureCoordinates) {
     ASSERT_EQ(ReadText(R"({"nodes": [

@@ -5,6 +5,11 @@
 #include "read_error.h"
 #include "mesh_data.h"
 
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+
 namespace hostscene {
 
 namespace {
@@ -22,16 +27,45 @@ DWORD CheckedIndex(int index, size_t count, const std::string& place, const char
     return DWORD(index);
 }
 
+// The material libraries that an OBJ names, read from its folder when they are regular files: a name
+// that leads to a pipe or a device would block the read or never end.
+class RegularMaterialFiles : public tinyobj::MaterialReader {
+  public:
+    explicit RegularMaterialFiles(const std::string& folder) : folder(folder), files(folder) {}
+    bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
+                    std::map<std::string, int>* names, std::string* warning, std::string* error) override {
+        std::error_code failure;
+        if (!std::filesystem::is_regular_file(folder + name, failure))
+            return false; // the faces keep material 0, as for a missing library
+        return files(name, materials, names, warning, error);
+    }
+
+  private:
+    std::string folder;
+    tinyobj::MaterialFileReader files;
+};
+
+// The folder of a file's path, with its separator; empty for a bare file name.
+std::string FolderOf(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+}
+
 } // namespace
 
 MeshData ReadObjMesh(const std::string& path) {
-    tinyobj::ObjReaderConfig config;
-    config.triangulate = false; // split here, to know which edges are the polygon's own
-    config.vertex_color = false;
-    tinyobj::ObjReader reader;
-    if (!reader.ParseFromFile(path, config))
-        Fail("", FirstLine(reader.Error()));
-    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream)
+        Fail("", "cannot be read");
+    RegularMaterialFiles materialFiles(FolderOf(path));
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    // Polygons are split here, to know which edges are the polygon's own.
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, &stream, &materialFiles,
+                          /*triangulate=*/false, /*default_vcols_fallback=*/false))
+        Fail("", FirstLine(error));
 
     MeshData mesh;
     for (size_t i = 0; i + 2 < attrib.vertices.size(); i += 3)
@@ -42,7 +76,7 @@ MeshData ReadObjMesh(const std::string& path) {
     const DWORD noTexcoord = DWORD(mesh.mapVerts.size());
     bool anyTexcoord = false, anyMissing = false;
 
-    for (const tinyobj::shape_t& shape : reader.GetShapes()) {
+    for (const tinyobj::shape_t& shape : shapes) {
         size_t first = 0;
         for (size_t f = 0; f < shape.mesh.num_face_vertices.size(); f++) {
             std::string place = "shape \"" + shape.name + "\", face " + std::to_string(f + 1);
