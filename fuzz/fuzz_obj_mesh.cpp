@@ -9,8 +9,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static MemoryFile file("obj");
+    static const std::string path = file.LinkWithExtension(".obj");
+    file.Hold(data, size);
     try {
-        const hostscene::MeshData mesh = hostscene::ReadObjMesh(file.Hold(data, size));
+        const hostscene::MeshData mesh = hostscene::ReadObjMesh(path);
         if (!mesh.mapFaces.empty() && mesh.mapFaces.size() != mesh.faces.size())
             abort();
         for (const hostscene::MeshFace& face : mesh.faces)

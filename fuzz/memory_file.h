@@ -1,6 +1,8 @@
 // An input held in memory behind a path that readers of files can open: a memory file (memfd) seen
-// through /proc/self/fd, rewritten for every input, so that a fuzz target never waits for a disk. Links
-// in /dev/shm give it the file name extensions that some readers go by.
+// through /proc/self/fd, rewritten for every input, so that a fuzz target never waits for a disk.
+// Readers that go by a file name's extension, or that open files named inside the input (material
+// libraries, buffers), read it through a link in a folder of its own in /dev/shm: a name in the input
+// then finds only the input itself, never another open file of the process or of the system.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,8 @@ class MemoryFile {
     ~MemoryFile() {
         for (const std::string& link : links)
             unlink(link.c_str());
+        if (!folder.empty())
+            rmdir(folder.c_str());
         close(fd);
     }
     MemoryFile(const MemoryFile&) = delete;
@@ -33,10 +37,15 @@ class MemoryFile {
         return path;
     }
 
-    // A path in /dev/shm with the given extension (".glb") that leads to the same contents.
+    // A path "input<extension>" (".glb") in the private folder that leads to the same contents.
     std::string LinkWithExtension(const std::string& extension) {
-        std::string link =
-            "/dev/shm/qxfuzz_" + std::to_string(getpid()) + "_" + std::to_string(fd) + extension;
+        if (folder.empty()) {
+            char pattern[] = "/dev/shm/qxfuzz_XXXXXX";
+            if (!mkdtemp(pattern))
+                abort();
+            folder = pattern;
+        }
+        std::string link = folder + "/input" + extension;
         unlink(link.c_str());
         if (symlink(path.c_str(), link.c_str()) != 0)
             abort();
@@ -46,6 +55,6 @@ class MemoryFile {
 
   private:
     int fd;
-    std::string path;
+    std::string path, folder;
     std::vector<std::string> links;
 };
