@@ -7,9 +7,9 @@
 #include "export/scene_writers.h"
 #include "materials/export_lists.h"
 #include "record/exported_objects.h"
+#include "record/host_allocator.h"
 
-#include <unordered_map>
-#include <vector>
+#include <new>
 
 namespace {
 
@@ -21,8 +21,8 @@ void TellUser(UtilityRecord& record, const char* text) {
     MessageBoxA(record.hostInterface->GetMAXHWnd(), text, EXCHANGE_CAPTION, MB_OK);
 }
 
-// Ends an export before anything is written: no lists, no file, the user told why.
-int RefuseBeforeWriting(UtilityRecord& record, ChunkFile& chunkFile, const char* path, const char* text) {
+// Ends an export: no lists, no file, the user told why.
+int Refuse(UtilityRecord& record, ChunkFile& chunkFile, const char* path, const char* text) {
     ClearExportLists(record);
     chunkFile.Close();
     DeleteFileA(path);
@@ -37,6 +37,32 @@ void WriteEnvironment(UtilityRecord& record, ChunkFile& chunkFile) {
     chunkFile.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
     chunkFile.Write(rgb, sizeof rgb);
     chunkFile.EndChunk();
+}
+
+// The export proper, once the file is open.
+int WriteExchangeFile(UtilityRecord& record, ChunkFile& chunkFile, const char* path, INode* pickedNode,
+                      NodeChoice nodes) {
+    if (!CollectExportObjects(record, pickedNode, nodes))
+        return Refuse(record, chunkFile, path, fileErrorMessage);
+    if (record.geometryCount < 1)
+        return Refuse(record, chunkFile, path, noObjectMessage);
+    GroupInstances(record);
+
+    WriteEnvironment(record, chunkFile);
+    WriteMaterials(record, chunkFile);
+    const int objectsWritten =
+        WriteObjects(record, chunkFile, !pickedNode && nodes == AllNodes ? KeepParent : DropParent);
+    WriteView(record, chunkFile);
+    WriteInstances(record, chunkFile, KeepParent);
+    // A file that could not be written whole (disk full, past the 32-bit positions, a mesh that memory
+    // did not suffice for) must not reach the painting application.
+    const int closed = chunkFile.Close();
+    if (!closed || !objectsWritten) {
+        DeleteFileA(path);
+        TellUser(record, fileErrorMessage);
+        return 0;
+    }
+    return 1;
 }
 
 } // namespace
@@ -68,49 +94,42 @@ int ExportScene(UtilityRecord& record, ChunkFile& chunkFile, const char* path, I
         TellUser(record, fileErrorMessage);
         return 0;
     }
-    if (!CollectExportObjects(record, pickedNode, nodes))
-        return RefuseBeforeWriting(record, chunkFile, path, fileErrorMessage);
-    if (record.geometryCount < 1)
-        return RefuseBeforeWriting(record, chunkFile, path, noObjectMessage);
-    GroupInstances(record);
-
-    WriteEnvironment(record, chunkFile);
-    WriteMaterials(record, chunkFile);
-    const int objectsWritten =
-        WriteObjects(record, chunkFile, !pickedNode && nodes == AllNodes ? KeepParent : DropParent);
-    WriteView(record, chunkFile);
-    WriteInstances(record, chunkFile, KeepParent);
-    // A file that could not be written whole (disk full, past the 32-bit positions, a mesh that memory
-    // did not suffice for) must not reach the painting application.
-    const int closed = chunkFile.Close();
-    if (!closed || !objectsWritten) {
-        DeleteFileA(path);
-        TellUser(record, fileErrorMessage);
-        return 0;
+    try {
+        return WriteExchangeFile(record, chunkFile, path, pickedNode, nodes);
+    } catch (const std::bad_alloc&) {
+        // One of the export's containers could not grow: the host must not see the exception.
+        return Refuse(record, chunkFile, path, fileErrorMessage);
     }
-    return 1;
 }
 
 void GroupInstances(UtilityRecord& record) {
     if (!record.objectList || !record.objectList->next)
         return;
-    // One pass: the first entry of an object reference is its master; later ones join its group.
-    std::unordered_map<UINT_PTR, size_t> groupOfObject;
-    std::vector<INode*> masters;
-    std::vector<std::vector<ExportEntry*>> groups;
+    // The first entry of an object reference is its master; later ones join its group. The groups are
+    // found first, which may throw std::bad_alloc with the lists untouched; moving the entries then
+    // allocates nothing.
+    HostMap<UINT_PTR, size_t> groupOfObject;
+    HostVector<INode*> masters;
+    HostVector<HostVector<ExportEntry*>> groups;
+    for (ExportEntry* entry = record.objectList; entry; entry = entry->next) {
+        if (entry->kind < geometryEntryMin)
+            continue;
+        const auto [found, isNew] = groupOfObject.try_emplace(entry->kind, masters.size());
+        if (isNew) {
+            masters.push_back(entry->node);
+            groups.emplace_back();
+        } else {
+            groups[found->second].push_back(entry);
+        }
+    }
+
     ExportEntry** link = &record.objectList;
     record.objectListTail = nullptr;
     while (ExportEntry* entry = *link) {
-        if (entry->kind >= geometryEntryMin) {
-            const auto [found, isNew] = groupOfObject.try_emplace(entry->kind, masters.size());
-            if (isNew) {
-                masters.push_back(entry->node);
-                groups.emplace_back();
-            } else {
-                *link = entry->next;
-                groups[found->second].push_back(entry);
-                continue;
-            }
+        if (entry->kind >= geometryEntryMin &&
+            masters[groupOfObject.find(entry->kind)->second] != entry->node) {
+            *link = entry->next;
+            continue;
         }
         record.objectListTail = entry;
         link = &entry->next;

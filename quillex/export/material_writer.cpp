@@ -4,7 +4,6 @@
 #include "export/node_chunk.h"
 
 #include <cstring>
-#include <unordered_set>
 
 namespace {
 
@@ -50,7 +49,7 @@ void WriteMapChannel(ChunkFile& chunkFile, StdMat2* material, int standardMapID,
 } // namespace
 
 void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile) {
-    const std::vector<StdMat2*> distinct = DistinctMaterials(record);
+    const HostVector<StdMat2*> distinct = DistinctMaterials(record);
     chunkFile.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
     const unsigned int count = static_cast<unsigned int>(distinct.size());
     chunkFile.Write(&count, 4);
@@ -59,9 +58,9 @@ void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile) {
     chunkFile.EndChunk();
 }
 
-std::vector<StdMat2*> DistinctMaterials(const UtilityRecord& record) {
-    std::vector<StdMat2*> distinct;
-    std::unordered_set<const StdMat2*> seen;
+HostVector<StdMat2*> DistinctMaterials(const UtilityRecord& record) {
+    HostVector<StdMat2*> distinct;
+    HostSet<const StdMat2*> seen;
     for (const ExportEntry* list : {record.objectList, record.instanceList})
         for (const ExportEntry* entry = list; entry; entry = entry->next)
             for (const SlotCell* cell = entry->slots; cell; cell = cell->next)

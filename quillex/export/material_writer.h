@@ -3,16 +3,15 @@
 #pragma once
 
 #include "exchange/chunk_file.h"
+#include "record/host_allocator.h"
 #include "record/utility_record.h"
-
-#include <vector>
 
 // Writes CHUNK_MATERIAL_LIST for the materials of the object list and of the instance list.
 void WriteMaterials(UtilityRecord& record, ChunkFile& chunkFile);
 
 // Every slot material of the object list and then of the instance list, once, in first-seen order;
 // empty slots are skipped.
-std::vector<StdMat2*> DistinctMaterials(const UtilityRecord& record);
+HostVector<StdMat2*> DistinctMaterials(const UtilityRecord& record);
 
 // Writes one CHUNK_MATERIAL: colours, map amounts and states, shading values and texture names.
 void WriteMaterial(UtilityRecord& record, ChunkFile& chunkFile, StdMat2* material);

@@ -221,6 +221,8 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
     NodePlacement placement = PlaceNode(record, node, parents);
     if (IsInstanceMaster(record, node)) {
         const INT_PTR holder = HolderIndex(record, node);
+        if (!holder)
+            return 0;
         CStr holderName("_");
         holderName += node->GetName();
         chunkFile.BeginChunk(CHUNK_NULL, static_cast<uint64_t>(holder), holderName);

@@ -1,7 +1,5 @@
 #include "export/node_chunk.h"
 
-#include <new>
-
 void WriteInt(ChunkFile& chunkFile, int value) {
     chunkFile.Write(&value, 4);
 }
@@ -19,10 +17,11 @@ INT_PTR HolderIndex(UtilityRecord& record, INode* node) {
     for (const HolderCell* cell = record.holderMap; cell; cell = cell->next)
         if (cell->node == node)
             return cell->index;
-    ++record.holderCounter;
-    if (HolderCell* cell = new (std::nothrow) HolderCell{node, record.holderCounter, record.holderMap})
-        record.holderMap = cell;
-    return record.holderCounter;
+    HolderCell* cell = new HolderCell{node, record.holderCounter + 1, record.holderMap};
+    if (!cell)
+        return 0;
+    record.holderMap = cell;
+    return ++record.holderCounter;
 }
 
 UINT_PTR NodeReference(UtilityRecord& record, INode* node) {

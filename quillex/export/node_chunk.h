@@ -12,7 +12,7 @@ void WriteInt(ChunkFile& chunkFile, int value);
 void WriteFloat(ChunkFile& chunkFile, float value);
 void WriteColor(ChunkFile& chunkFile, const Color& color);
 
-// The node's holder index, given the next one when it has none yet.
+// The node's holder index, given the next one when it has none yet; 0 when memory ran out.
 INT_PTR HolderIndex(UtilityRecord& record, INode* node);
 // How a chunk names the node: 0 for none, the holder index of a master already written, otherwise the
 // node key. Chunks store the low 32 bits.

@@ -9,6 +9,7 @@
 #include "scene_targets.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -91,6 +92,15 @@ ModContext* NewContext(UVWLocalModData& data) {
     return context;
 }
 
+// Frees what a change holds; a change that memory ran out for holds only a part.
+void Discard(const NewModifier& change) {
+    if (change.modifier)
+        change.modifier->DeleteThis();
+    delete change.context;
+    if (change.derived)
+        change.derived->DeleteThis();
+}
+
 // A new UV modifier with the coordinates, for the node's stack. A chunk whose node has left the scene
 // since the export is skipped.
 Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
@@ -100,6 +110,13 @@ Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint6
     UVWLocalModData data;
     if (const Prepared read = ReadCoordinates(payload, data); read != Prepared::Ready)
         return read;
+    // The change's place comes first: making it may throw std::bad_alloc, and nothing is allocated yet.
+    Object* object = node->GetObjectRef();
+    const void* shared = object ? static_cast<const void*>(object) : node;
+    const auto [found, isNew] = targets.modifierOfObject.try_emplace(shared, targets.modifiers.size());
+    if (isNew)
+        targets.modifiers.push_back({node, nullptr, nullptr, nullptr});
+    NewModifier& change = targets.modifiers[found->second];
     // The host hands out created instances as reference targets.
     auto* modifier = static_cast<Modifier*>(static_cast<ReferenceTarget*>(
         targets.record.hostInterface->CreateInstance(OSM_CLASS_ID, UVW_MODIFIER_CLASS_ID)));
@@ -109,27 +126,15 @@ Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint6
             modifier->DeleteThis();
         return Prepared::OutOfMemory;
     }
-    Object* object = node->GetObjectRef();
-    const void* shared = object ? static_cast<const void*>(object) : node;
-    const auto [found, isNew] = targets.modifierOfObject.try_emplace(shared, targets.modifiers.size());
-    if (!isNew) {
-        NewModifier& earlier = targets.modifiers[found->second];
-        earlier.modifier->DeleteThis();
-        delete earlier.context;
-        earlier.modifier = modifier;
-        earlier.context = context;
-        return Prepared::Ready;
-    }
-    IDerivedObject* derived = nullptr;
-    if (!object || object->SuperClassID() != GEN_DERIVOB_CLASS_ID) {
-        derived = CreateDerivedObject(object);
-        if (!derived) {
-            modifier->DeleteThis();
-            delete context;
-            return Prepared::OutOfMemory;
-        }
-    }
-    targets.modifiers.push_back({node, modifier, context, derived});
+    // A later chunk for the same object replaces an earlier one's modifier; the derived object stays.
+    if (change.modifier)
+        change.modifier->DeleteThis();
+    delete change.context;
+    change.modifier = modifier;
+    change.context = context;
+    if (isNew && (!object || object->SuperClassID() != GEN_DERIVOB_CLASS_ID) &&
+        !(change.derived = CreateDerivedObject(object)))
+        return Prepared::OutOfMemory;
     return Prepared::Ready;
 }
 
@@ -140,20 +145,13 @@ Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint6
 void PutModifierOnTop(const SceneTargets& scene, const NewModifier& change) {
     IDerivedObject* derived = change.derived;
     if (derived)
-        for (INode* sharer : scene.Sharing(*change.node))
+        for (INode* sharer : scene.Sharing(change.node))
             sharer->SetObjectRef(derived);
     else
         derived = static_cast<IDerivedObject*>(change.node->GetObjectRef());
     if (derived->NumModifiers() > 0 && derived->GetModifier(0)->ClassID() == UVW_MODIFIER_CLASS_ID)
         derived->DeleteModifier(0);
     derived->AddModifier(change.modifier, change.context, 0);
-}
-
-void Discard(const NewModifier& change) {
-    change.modifier->DeleteThis();
-    delete change.context;
-    if (change.derived)
-        change.derived->DeleteThis();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -332,23 +330,28 @@ void DiscardSpares(MaterialChange& change) {
 // The file
 // ---------------------------------------------------------------------------------------------------
 
-// Reads every chunk and makes its change ready; 0 when memory ran out. Every chunk is read through a
-// ChunkPayload, so no count in it can claim more bytes than the chunk and the file hold.
+// Reads every chunk and makes its change ready; 0 when memory ran out, in the host's heap or in one of
+// the import's containers (std::bad_alloc). Every chunk is read through a ChunkPayload, so no count in
+// it can claim more bytes than the chunk and the file hold.
 int PrepareChanges(ChunkFile& file, ImportTargets& targets) {
-    ChunkHeader header;
-    while (file.ReadChunkHeader(header)) {
-        ChunkPayload chunk(file);
-        std::string name;
-        Prepared prepared = Prepared::Skipped;
-        if (chunk.String(name, CHUNK_STRING_LIMIT)) {
-            if (header.id == CHUNK_RETURN_UV)
-                prepared = PrepareCoordinates(targets, chunk, header.key);
-            else if (header.id == CHUNK_RETURN_MATERIAL)
-                prepared = PrepareMaterial(targets, chunk, header.key);
+    try {
+        ChunkHeader header;
+        while (file.ReadChunkHeader(header)) {
+            ChunkPayload chunk(file);
+            std::string name;
+            Prepared prepared = Prepared::Skipped;
+            if (chunk.String(name, CHUNK_STRING_LIMIT)) {
+                if (header.id == CHUNK_RETURN_UV)
+                    prepared = PrepareCoordinates(targets, chunk, header.key);
+                else if (header.id == CHUNK_RETURN_MATERIAL)
+                    prepared = PrepareMaterial(targets, chunk, header.key);
+            }
+            if (prepared == Prepared::OutOfMemory)
+                return 0;
+            file.EndChunk();
         }
-        if (prepared == Prepared::OutOfMemory)
-            return 0;
-        file.EndChunk();
+    } catch (const std::bad_alloc&) {
+        return 0;
     }
     return 1;
 }
@@ -400,7 +403,12 @@ void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName
 }
 
 int ImportReturnFile(UtilityRecord& record, const char* exchangePath) {
-    const int applied = ApplyReturnFile(record, exchangePath);
+    int applied = 0;
+    try {
+        applied = ApplyReturnFile(record, exchangePath);
+    } catch (const std::bad_alloc&) {
+        // The export's keys or the scene's nodes could not be indexed; nothing was changed.
+    }
     record.hostInterface->ForceCompleteRedraw(TRUE);
     // A read-only return file (a copy keeps the attribute) is deleted once the attribute is cleared.
     if (!DeleteFileA(exchangePath) && SetFileAttributesA(exchangePath, FILE_ATTRIBUTE_NORMAL))

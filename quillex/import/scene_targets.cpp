@@ -2,7 +2,7 @@
 
 SceneTargets::SceneTargets(INode* root) {
     // Iterative: the tree may be hundreds of levels deep.
-    std::vector<INode*> pending;
+    HostVector<INode*> pending;
     if (root)
         pending.push_back(root);
     while (!pending.empty()) {
@@ -19,7 +19,7 @@ SceneTargets::SceneTargets(INode* root) {
 }
 
 void SceneTargets::AddMaterial(Mtl* material) {
-    std::vector<Mtl*> pending{material};
+    HostVector<Mtl*> pending{material};
     while (!pending.empty()) {
         Mtl* next = pending.back();
         pending.pop_back();
@@ -30,9 +30,9 @@ void SceneTargets::AddMaterial(Mtl* material) {
     }
 }
 
-std::vector<INode*> SceneTargets::Sharing(INode& node) const {
-    const auto found = holders.find(node.GetObjectRef());
-    if (!node.GetObjectRef() || found == holders.end())
-        return {&node};
+std::span<INode* const> SceneTargets::Sharing(INode* const& node) const {
+    const auto found = holders.find(node->GetObjectRef());
+    if (!node->GetObjectRef() || found == holders.end())
+        return {&node, 1};
     return found->second;
 }

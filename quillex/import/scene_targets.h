@@ -5,14 +5,14 @@
 #pragma once
 
 #include "max.h"
+#include "record/host_allocator.h"
 
-#include <unordered_map>
-#include <unordered_set>
-#include <vector>
+#include <span>
 
 class SceneTargets {
   public:
-    // Walks the tree below root (root included) and the materials its nodes use.
+    // Walks the tree below root (root included) and the materials its nodes use; throws std::bad_alloc
+    // when memory runs out.
     explicit SceneTargets(INode* root);
 
     // Compares addresses only: node need not be alive.
@@ -22,13 +22,13 @@ class SceneTargets {
     bool UsesMaterial(const Mtl* material) const { return materials.count(material) != 0; }
 
     // The nodes of the scene that share node's object reference, node among them; node alone when it
-    // has no object.
-    std::vector<INode*> Sharing(INode& node) const;
+    // has no object or has left the scene. Allocates nothing: the scene may already be half changed.
+    std::span<INode* const> Sharing(INode* const& node) const;
 
   private:
     void AddMaterial(Mtl* material);
 
-    std::unordered_set<const INode*> nodes;
-    std::unordered_set<const Mtl*> materials;
-    std::unordered_map<Object*, std::vector<INode*>> holders;
+    HostSet<const INode*> nodes;
+    HostSet<const Mtl*> materials;
+    HostMap<Object*, HostVector<INode*>> holders;
 };

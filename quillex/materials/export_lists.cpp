@@ -2,8 +2,6 @@
 
 #include "record/exported_objects.h"
 
-#include <new>
-
 namespace {
 
 bool IsClass(Mtl* material, ULONG classPartA) {
@@ -52,27 +50,42 @@ bool IsWanted(const UtilityRecord& record, INode* node, NodeChoice nodes) {
     return record.pickGroupHead && FindGroupHead(node) == record.pickGroupHead;
 }
 
+// Gives bare geometry a new default material, and the node's slots that one material; 0, the node
+// unchanged, when memory ran out.
+int GiveDefaultMaterial(INode* node, Object* evaluated, SlotCell*& slots) {
+    CStr name(node->GetName());
+    name += ".Material";
+    StdMat2* created = CreateDefaultMaterial(name);
+    SlotCell* cell = created ? new SlotCell{created, nullptr} : nullptr;
+    if (!cell) {
+        if (created)
+            created->DeleteThis();
+        return 0;
+    }
+    evaluated->SetGenUVW(TRUE);
+    node->SetMtl(created);
+    FreeSlotCells(slots);
+    slots = cell;
+    return 1;
+}
+
 // The end of VisitNode for wanted geometry: gives bare geometry a default material and records the node
-// when it has a usable material.
-void RecordGeometry(UtilityRecord& record, INode* node, Object* evaluated, Mtl* material, SlotCell* slots,
-                    TimeValue t) {
-    if (!HasFilledSlot(slots) && !material) {
-        CStr name(node->GetName());
-        name += ".Material";
-        if (StdMat2* created = CreateDefaultMaterial(name)) {
-            evaluated->SetGenUVW(TRUE);
-            node->SetMtl(created);
-            FreeSlotCells(slots);
-            slots = new (std::nothrow) SlotCell{created, nullptr};
-        }
+// when it has a usable material. The list takes the slots. 0 when memory ran out.
+int RecordGeometry(UtilityRecord& record, INode* node, Object* evaluated, Mtl* material, SlotCell* slots,
+                   TimeValue t) {
+    if (!HasFilledSlot(slots) && !material && !GiveDefaultMaterial(node, evaluated, slots)) {
+        FreeSlotCells(slots);
+        return 0;
     }
     if (!HasFilledSlot(slots)) {
         FreeSlotCells(slots);
-        return;
+        return 1;
     }
     node->EvalWorldState(t, TRUE);
-    AppendEntry(record, node, KeyOf(node->GetObjOrWSMRef()), slots);
+    if (!AppendEntry(record, node, KeyOf(node->GetObjOrWSMRef()), slots))
+        return 0;
     ++record.geometryCount;
+    return 1;
 }
 
 } // namespace
@@ -135,24 +148,29 @@ int VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes) {
                           classID == NEVER_PAINTED_OBJ_CLASSID;
     const int children = node->NumberOfChildren();
 
+    int recorded = 1;
     if (superClassID == LIGHT_CLASS_ID) {
-        AppendEntry(record, node, lightEntry, nullptr);
+        recorded = AppendEntry(record, node, lightEntry, nullptr);
     } else if (superClassID == CAMERA_CLASS_ID) {
-        AppendEntry(record, node, cameraEntry, nullptr);
+        recorded = AppendEntry(record, node, cameraEntry, nullptr);
     } else if (excluded || superClassID != GEOMOBJECT_CLASS_ID || !evaluated->IsRenderable()) {
         if (node->IsTarget() || children > 0)
-            AppendEntry(record, node, nullEntry, nullptr);
+            recorded = AppendEntry(record, node, nullEntry, nullptr);
     } else {
         Mtl* material = node->GetMtl();
-        SlotCell* slots = BuildMaterialSlots(material);
+        SlotCell* slots = nullptr;
+        if (!BuildMaterialSlots(material, slots))
+            return 0;
         if (IsWanted(record, node, nodes)) {
-            RecordGeometry(record, node, evaluated, material, slots, t);
+            recorded = RecordGeometry(record, node, evaluated, material, slots, t);
         } else {
             FreeSlotCells(slots);
             if (node->IsTarget())
-                AppendEntry(record, node, nullEntry, nullptr);
+                recorded = AppendEntry(record, node, nullEntry, nullptr);
         }
     }
+    if (!recorded)
+        return 0;
 
     for (int i = 0; i < children; ++i)
         if (!VisitNode(record, node->GetChildNode(i), nodes))
@@ -160,42 +178,48 @@ int VisitNode(UtilityRecord& record, INode* node, NodeChoice nodes) {
     return 1;
 }
 
-void AppendEntry(UtilityRecord& record, INode* node, UINT_PTR kind, SlotCell* slots) {
-    ExportEntry* entry = new (std::nothrow) ExportEntry{node, kind, slots, nullptr};
+int AppendEntry(UtilityRecord& record, INode* node, UINT_PTR kind, SlotCell* slots) {
+    ExportEntry* entry = new ExportEntry{node, kind, slots, nullptr};
     if (!entry) {
         FreeSlotCells(slots);
-        return;
+        return 0;
     }
     if (record.objectList)
         record.objectListTail->next = entry;
     else
         record.objectList = entry;
     record.objectListTail = entry;
+    return 1;
 }
 
-SlotCell* BuildMaterialSlots(Mtl* material) {
+int BuildMaterialSlots(Mtl* material, SlotCell*& slots) {
+    slots = nullptr;
     if (!material)
-        return nullptr;
+        return 1;
     int count = 0;
     if (IsClass(material, MULTI_CLASS_ID))
         count = material->NumSubMtls();
     else if (IsClass(material, DOUBLESIDED_CLASS_ID))
         count = 1;
-    if (count < 1)
-        return IsStandard(material) ? new (std::nothrow) SlotCell{static_cast<StdMat2*>(material), nullptr}
-                                    : nullptr;
-    SlotCell* head = nullptr;
-    SlotCell** tail = &head;
+    if (count < 1) {
+        if (IsStandard(material) && !(slots = new SlotCell{static_cast<StdMat2*>(material), nullptr}))
+            return 0;
+        return 1;
+    }
+    SlotCell** tail = &slots;
     for (int i = 0; i < count; ++i) {
         Mtl* resolved = ResolveSlotMaterial(material->GetSubMtl(i), i);
-        SlotCell* cell = new (std::nothrow)
-            SlotCell{IsStandard(resolved) ? static_cast<StdMat2*>(resolved) : nullptr, nullptr};
-        if (!cell)
-            break;
+        SlotCell* cell =
+            new SlotCell{IsStandard(resolved) ? static_cast<StdMat2*>(resolved) : nullptr, nullptr};
+        if (!cell) {
+            FreeSlotCells(slots);
+            slots = nullptr;
+            return 0;
+        }
         *tail = cell;
         tail = &cell->next;
     }
-    return head;
+    return 1;
 }
 
 Mtl* ResolveSlotMaterial(Mtl* material, int slotIndex) {

@@ -2,10 +2,10 @@
 // the return file names them.
 #pragma once
 
+#include "record/host_allocator.h"
 #include "record/utility_record.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 // The key of a host node, object or material: its address. Node and material chunks carry it, and an
 // object-list entry of geometry holds its object reference's.
@@ -15,7 +15,7 @@ inline UINT_PTR KeyOf(const void* object) {
 
 // The keys that an export wrote, each with the node or material it stands for, built once from the
 // record's lists, so that every chunk of a return file finds its target in constant time. Addresses
-// are compared, never followed.
+// are compared, never followed. Building it throws std::bad_alloc when memory runs out.
 class ExportedObjects {
   public:
     explicit ExportedObjects(const UtilityRecord& record);
@@ -26,6 +26,6 @@ class ExportedObjects {
     StdMat2* Material(uint64_t key) const;
 
   private:
-    std::unordered_map<uint64_t, INode*> nodes;
-    std::unordered_map<uint64_t, StdMat2*> materials;
+    HostMap<uint64_t, INode*> nodes;
+    HostMap<uint64_t, StdMat2*> materials;
 };

@@ -11,10 +11,16 @@ constexpr UINT_PTR nullEntry = 3;
 // Kinds from here up are object references (addresses), that is, geometry entries.
 constexpr UINT_PTR geometryEntryMin = 100;
 
+// The cells of the export lists come from the host's heap, like everything else an export allocates:
+// a failed allocation yields null.
+
 // One material ID slot of a geometry node: a Standard material, or null for an unusable slot.
 struct SlotCell {
     StdMat2* material;
     SlotCell* next;
+
+    static void* operator new(std::size_t size) noexcept { return MaxHeapOperators::operator new(size); }
+    static void operator delete(void* cell) noexcept { MaxHeapOperators::operator delete(cell); }
 };
 
 // One recorded node. In the instance list, kind holds the master node instead.
@@ -23,6 +29,9 @@ struct ExportEntry {
     UINT_PTR kind;
     SlotCell* slots;
     ExportEntry* next;
+
+    static void* operator new(std::size_t size) noexcept { return MaxHeapOperators::operator new(size); }
+    static void operator delete(void* entry) noexcept { MaxHeapOperators::operator delete(entry); }
 };
 
 // A master node and the holder index its holder chunk was written with.
@@ -30,6 +39,9 @@ struct HolderCell {
     INode* node;
     INT_PTR index;
     HolderCell* next;
+
+    static void* operator new(std::size_t size) noexcept { return MaxHeapOperators::operator new(size); }
+    static void operator delete(void* cell) noexcept { MaxHeapOperators::operator delete(cell); }
 };
 
 struct UtilityRecord {

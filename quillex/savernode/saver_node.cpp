@@ -1,35 +1,39 @@
 #include "saver_node.h"
 
 #include <cstring>
-#include <new>
 
 namespace {
 
 const size_t initialCapacity = 512;
 
+char* NewText(size_t capacity) {
+    return static_cast<char*>(MaxHeapOperators::operator new[](capacity));
+}
+
 } // namespace
 
 QuillmereSaverTrackViewNode::QuillmereSaverTrackViewNode()
-    : text(new (std::nothrow) char[initialCapacity]), capacity(text ? initialCapacity : 0) {
+    : text(NewText(initialCapacity)), capacity(text ? initialCapacity : 0) {
     if (text)
         text[0] = '\0';
 }
 
 QuillmereSaverTrackViewNode::~QuillmereSaverTrackViewNode() {
-    delete[] text;
+    MaxHeapOperators::operator delete[](text);
 }
 
-void QuillmereSaverTrackViewNode::StoreText(const char* stored) {
+int QuillmereSaverTrackViewNode::StoreText(const char* stored) {
     const size_t length = std::strlen(stored) + 1;
     if (length > capacity) {
-        char* larger = new (std::nothrow) char[length];
+        char* larger = NewText(length);
         if (!larger)
-            return;
-        delete[] text;
+            return 0;
+        MaxHeapOperators::operator delete[](text);
         text = larger;
         capacity = length;
     }
     std::memcpy(text, stored, length);
+    return 1;
 }
 
 IOResult QuillmereSaverTrackViewNode::Save(ISave* isave) {
@@ -44,8 +48,8 @@ IOResult QuillmereSaverTrackViewNode::Load(ILoad* iload) {
         if (iload->CurChunkID() == SAVER_TEXT_CHUNK) {
             char* stored = nullptr;
             iload->ReadCStringChunk(&stored);
-            if (stored && stored[0] != '\0')
-                StoreText(stored);
+            if (stored && stored[0] != '\0' && !StoreText(stored))
+                return IO_ERROR;
         }
         iload->CloseChunk();
     }

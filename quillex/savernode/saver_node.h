@@ -25,11 +25,12 @@ class QuillmereSaverTrackViewNode : public ReferenceTarget {
     IOResult Load(ILoad* iload) override;
 
   private:
-    // Keeps a copy of stored; the buffer grows when the text does not fit. When a larger buffer cannot
-    // be allocated the text stays as it was.
-    void StoreText(const char* stored);
+    // Keeps a copy of stored; the buffer grows when the text does not fit. 0, the text as it was, when
+    // a larger buffer cannot be allocated.
+    int StoreText(const char* stored);
 
-    // The text, zero-terminated; null only when even the first buffer could not be allocated.
+    // The text, zero-terminated, in the host's heap; null only when even the first buffer could not be
+    // allocated.
     char* text;
     size_t capacity;
 };

@@ -163,7 +163,8 @@ class AllocationSweep : public ::testing::Test {
         WriteBytes(exchangePath, bytes);
     }
 
-    // The scene with the painter's work imported, and a saver node holding a text.
+    // The scene with the painter's work imported, and a saver node holding a text longer than the
+    // node's first buffer, so that loading it allocates.
     void PaintedSceneWithSaverNode() {
         ReadDemoScene();
         const Bytes painted = PaintedReturnFile();
@@ -171,7 +172,9 @@ class AllocationSweep : public ::testing::Test {
         ASSERT_EQ(ImportReturnFile(record, exchangePath.c_str()), 1);
         ClearExportLists(record);
         auto* saver = new QuillmereSaverTrackViewNode;
-        MemoryLoad text({MemoryChunk{SAVER_TEXT_CHUNK, {'k', 'e', 'p', 't', 0}}});
+        std::vector<unsigned char> kept(600, 'k');
+        kept.push_back(0);
+        MemoryLoad text({MemoryChunk{SAVER_TEXT_CHUNK, kept}});
         ASSERT_EQ(saver->Load(&text), IO_OK);
         ip.AddSceneObject(saver);
     }
@@ -279,9 +282,11 @@ TEST_F(AllocationSweep, ALoadReadsTheWholeSceneOrRefusesAndKeepsTheSceneItHad) {
     PaintedSceneWithSaverNode();
     CStr error;
     ASSERT_EQ(SaveSceneFile(&ip, scenePath.c_str(), error), 1) << error.data();
+    const Bytes saved = ReadFileBytes(scenePath);
     ReadDemoScene();
     ASSERT_EQ(LoadSceneFile(&ip, scenePath.c_str(), error), 1) << error.data();
     const std::string whole = SceneReport(&ip);
+    const std::string resavedPath = scenePath + ".resaved";
 
     const unsigned long long runs = Sweep([&](unsigned long long n) {
         ReadDemoScene();
@@ -291,12 +296,16 @@ TEST_F(AllocationSweep, ALoadReadsTheWholeSceneOrRefusesAndKeepsTheSceneItHad) {
             WithFailingAllocation(n, [&] { result = LoadSceneFile(&ip, scenePath.c_str(), error); });
         if (result == 1) {
             EXPECT_SAME_SCENE(SceneReport(&ip), whole);
+            // What the report does not show, the saver node's text among it, is saved again as it was.
+            EXPECT_EQ(SaveSceneFile(&ip, resavedPath.c_str(), error), 1) << error.data();
+            EXPECT_TRUE(ReadFileBytes(resavedPath) == saved) << "the loaded scene saves another file";
         } else {
             EXPECT_SAME_SCENE(SceneReport(&ip), before);
             EXPECT_GT(error.Length(), 0);
         }
         return failed;
     });
+    std::filesystem::remove(resavedPath);
     EXPECT_GT(runs, 0u);
     std::printf("%llu allocations swept\n", runs);
 }

@@ -314,8 +314,11 @@ class SceneReader {
     }
 
     template <class T> void Replace(T*& slot, const T& value) {
+        T* replacement = new T(value);
+        if (!replacement)
+            OutOfMemory();
         delete slot;
-        slot = new T(value);
+        slot = replacement;
     }
 
     void ReadLocalData(Modifier* mod, ModContext& mc) {
