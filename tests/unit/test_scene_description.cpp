@@ -236,6 +236,20 @@ TEST_F(SceneDescription, ObjMaterialLibraryThatIsNotARegularFileIsPassedOver) {
     ASSERT_EQ(mesh.numFaces, 1);
     EXPECT_EQ(mesh.faces[0].getMatID(), 0);
 }
+
+// A folder name may hold a colon: the material library beside the OBJ is still the one read.
+TEST_F(SceneDescription, ObjMaterialLibraryIsReadFromAFolderWithAColonInItsName) {
+    std::filesystem::create_directories(TempPath("colon:folder"));
+    WriteTemp("colon:folder/two.mtl", "newmtl Red\nKd 1 0 0\nnewmtl Blue\nKd 0 0 1\n");
+    WriteTemp("colon:folder/blue.obj", "mtllib two.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Blue\nf 1 2 3\n");
+    EXPECT_EQ(
+        ReadText(
+            R"({"nodes": [{"name": "A", "object": {"kind": "mesh", "file": "colon:folder/blue.obj"}}]})"),
+        "");
+    Mesh& mesh = static_cast<TriObject*>(Node("A")->GetObjectRef())->GetMesh();
+    ASSERT_EQ(mesh.numFaces, 1);
+    EXPECT_EQ(mesh.faces[0].getMatID(), 1);
+}
 #endif
 
 TEST_F(SceneDescription, GltfMeshesJoinPrimitivesWithMaterialIdsAndTurnTextureCoordinates) {

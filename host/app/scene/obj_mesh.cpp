@@ -2,8 +2,9 @@
 #define TINYOBJLOADER_IMPLEMENTATION
 #include <tiny_obj_loader.h>
 
-#include "read_error.h"
+#include "file_paths.h"
 #include "mesh_data.h"
+#include "read_error.h"
 
 #include <filesystem>
 #include <fstream>
@@ -28,28 +29,27 @@ DWORD CheckedIndex(int index, size_t count, const std::string& place, const char
 }
 
 // The material libraries that an OBJ names, read from its folder when they are regular files: a name
-// that leads to a pipe or a device would block the read or never end.
+// that leads to a pipe or a device would block the read or never end. The folder is taken whole (the
+// loader's own reader would split it at every colon).
 class RegularMaterialFiles : public tinyobj::MaterialReader {
   public:
-    explicit RegularMaterialFiles(const std::string& folder) : folder(folder), files(folder) {}
+    explicit RegularMaterialFiles(const std::string& folder) : folder(folder) {}
     bool operator()(const std::string& name, std::vector<tinyobj::material_t>* materials,
                     std::map<std::string, int>* names, std::string* warning, std::string* error) override {
+        const std::string path = folder + name;
         std::error_code failure;
-        if (!std::filesystem::is_regular_file(folder + name, failure))
+        std::ifstream stream;
+        if (std::filesystem::is_regular_file(path, failure))
+            stream.open(path, std::ios::binary);
+        if (!stream)
             return false; // the faces keep material 0, as for a missing library
-        return files(name, materials, names, warning, error);
+        tinyobj::LoadMtl(names, materials, &stream, warning, error);
+        return true;
     }
 
   private:
     std::string folder;
-    tinyobj::MaterialFileReader files;
 };
-
-// The folder of a file's path, with its separator; empty for a bare file name.
-std::string FolderOf(const std::string& path) {
-    const size_t separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
-}
 
 } // namespace
 
