@@ -32,31 +32,34 @@ struct NewModifier {
     IDerivedObject* derived;
 };
 
-struct FieldValue {
-    float numbers[3]; // a colour (r, g, b) or an amount in numbers[0]
+struct MaterialTarget;
+
+// One field that a material chunk's mask selects, read: a colour (r, g, b) or an amount in numbers[0],
+// a switch or the shading in flag. A file field's name is in the import's next FileChange.
+struct FieldChange {
+    StdMat2* material;
+    const MaterialTarget* target;
+    float numbers[3];
     int32_t flag;
-    std::string file;
 };
 
-// A material chunk made ready: every field read, and a new bitmap texture for each file field that the
-// mask selects, for a channel that has none to take the file.
-struct MaterialChange {
-    StdMat2* material;
-    uint32_t mask;
-    FieldValue values[RETURN_MATERIAL_FIELD_COUNT];
-    BitmapTex* spares[RETURN_MATERIAL_FIELD_COUNT];
+// The name of a selected file field, and a new bitmap texture for a channel that has none to take it.
+struct FileChange {
+    std::string name;
+    BitmapTex* spare;
 };
 
 // What one import works on: the nodes and materials of the export by key, the scene as it is now, and
 // the changes made ready, one modifier for each object that nodes share (the last chunk for any of
-// them wins), material changes in file order.
+// them wins), and the selected material fields in file order, their file names in the same order.
 struct ImportTargets {
     const UtilityRecord& record;
     ExportedObjects exported;
     SceneTargets scene;
     std::vector<NewModifier> modifiers;
     std::unordered_map<const void*, size_t> modifierOfObject;
-    std::vector<MaterialChange> materials;
+    std::vector<FieldChange> fields;
+    std::vector<FileChange> files;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -226,25 +229,27 @@ constexpr bool EveryFieldHasTarget() {
 }
 static_assert(EveryFieldHasTarget(), "every returned material field changes something");
 
-int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldValue& value) {
+// Reads one field into change (a colour, an amount or a flag) or into file (a file name).
+int ReadField(ChunkPayload& payload, ReturnFieldKind kind, FieldChange& change, std::string& file) {
     switch (kind) {
     case ReturnFieldKind::Color:
-        return payload.Field(value.numbers);
+        return payload.Field(change.numbers);
     case ReturnFieldKind::Int:
-        return payload.Field(value.flag);
+        return payload.Field(change.flag);
     case ReturnFieldKind::String:
-        return payload.String(value.file, CHUNK_STRING_LIMIT);
+        return payload.String(file, CHUNK_STRING_LIMIT);
     default:
-        return payload.Field(value.numbers[0]);
+        return payload.Field(change.numbers[0]);
     }
 }
 
 // A material without a shader (the host could not create one) skips the shader's fields; its
-// self-illumination colour cannot be on, so the amount applies.
-void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue& value, BitmapTex*& spare,
-                TimeValue t) {
-    const Color colour(value.numbers[0], value.numbers[1], value.numbers[2]);
-    const float amount = value.numbers[0];
+// self-illumination colour cannot be on, so the amount applies. A file field takes the next file.
+void ApplyField(const FieldChange& change, FileChange*& nextFile, TimeValue t) {
+    StdMat2& material = *change.material;
+    const MaterialTarget& field = *change.target;
+    const Color colour(change.numbers[0], change.numbers[1], change.numbers[2]);
+    const float amount = change.numbers[0];
     Shader* shader = material.GetShader();
     switch (field.target) {
     case Target::Diffuse:
@@ -254,7 +259,7 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
         material.SetSpecular(colour, t);
         break;
     case Target::Shading:
-        material.SetShading(value.flag ? SHADE_METAL : SHADE_BLINN);
+        material.SetShading(change.flag ? SHADE_METAL : SHADE_BLINN);
         break;
     case Target::SpecularLevel:
         if (shader)
@@ -279,51 +284,61 @@ void ApplyField(StdMat2& material, const MaterialTarget& field, const FieldValue
         if (channel >= 0 && field.target == Target::MapAmount)
             material.SetTexmapAmt(channel, amount, t);
         else if (channel >= 0)
-            material.EnableMap(channel, value.flag);
+            material.EnableMap(channel, change.flag);
         break;
     }
-    case Target::MapFile:
-        ApplyChannelTexture(&material, field.standardId, value.file.c_str(), spare);
+    case Target::MapFile: {
+        FileChange& file = *nextFile++;
+        ApplyChannelTexture(&material, field.standardId, file.name.c_str(), file.spare);
         break;
+    }
     }
 }
 
-// Reads the whole chunk, so that a chunk whose fields do not fit changes nothing, and allocates the
-// bitmap textures it may need. A chunk whose material no node of the scene uses any more (it may have
-// been freed) is skipped.
+// Reads the whole chunk, so that a chunk whose fields do not fit changes nothing, keeps the fields its
+// mask selects and allocates the bitmap textures that its file fields may need. A chunk whose material
+// no node of the scene uses any more (it may have been freed) is skipped.
 Prepared PrepareMaterial(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
     StdMat2* material = targets.exported.Material(key);
     if (!material || !targets.scene.UsesMaterial(material))
         return Prepared::Skipped;
-    MaterialChange change{material, 0, {}, {}};
-    if (!payload.Field(change.mask))
+    uint32_t mask = 0;
+    if (!payload.Field(mask))
         return Prepared::Skipped;
-    for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
-        if (!ReadField(payload, RETURN_MATERIAL_FIELDS[i].kind, change.values[i]))
+    const size_t firstField = targets.fields.size(), firstFile = targets.files.size();
+    for (const ReturnMaterialField& field : RETURN_MATERIAL_FIELDS) {
+        FieldChange change{material, nullptr, {}, 0};
+        std::string file;
+        if (!ReadField(payload, field.kind, change, file)) {
+            targets.fields.resize(firstField);
+            targets.files.resize(firstFile);
             return Prepared::Skipped;
-    targets.materials.push_back(std::move(change));
-    MaterialChange& kept = targets.materials.back();
-    for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
-        if ((kept.mask & RETURN_MATERIAL_FIELDS[i].bit) &&
-            RETURN_MATERIAL_FIELDS[i].kind == ReturnFieldKind::String &&
-            !(kept.spares[i] = NewDefaultBitmapTex()))
+        }
+        if (!(mask & field.bit))
+            continue;
+        change.target = FindTarget(field.bit);
+        targets.fields.push_back(change);
+        if (field.kind == ReturnFieldKind::String)
+            targets.files.push_back({std::move(file), nullptr});
+    }
+    for (size_t i = firstFile; i < targets.files.size(); ++i)
+        if (!(targets.files[i].spare = NewDefaultBitmapTex()))
             return Prepared::OutOfMemory;
     return Prepared::Ready;
 }
 
-// Applies the selected fields in their stored order, each seeing the effect of those before it.
-void ApplyMaterial(MaterialChange& change, TimeValue t) {
-    for (int i = 0; i < RETURN_MATERIAL_FIELD_COUNT; ++i)
-        if (change.mask & RETURN_MATERIAL_FIELDS[i].bit)
-            ApplyField(*change.material, *FindTarget(RETURN_MATERIAL_FIELDS[i].bit), change.values[i],
-                       change.spares[i], t);
+// Applies the selected fields in file order, each seeing the effect of those before it.
+void ApplyMaterials(ImportTargets& targets, TimeValue t) {
+    FileChange* nextFile = targets.files.data();
+    for (const FieldChange& change : targets.fields)
+        ApplyField(change, nextFile, t);
 }
 
-// Frees the bitmap textures that were not needed, or all of them when the change was not applied.
-void DiscardSpares(MaterialChange& change) {
-    for (BitmapTex* spare : change.spares)
-        if (spare)
-            spare->DeleteThis();
+// Frees the bitmap textures that were not needed, or all of them when the changes were not applied.
+void DiscardSpares(const ImportTargets& targets) {
+    for (const FileChange& file : targets.files)
+        if (file.spare)
+            file.spare->DeleteThis();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -362,15 +377,13 @@ int ApplyReturnFile(const UtilityRecord& record, const char* path) {
     if (!file.Open(path, ChunkFile::ForReading))
         return 0;
     ImportTargets targets{
-        record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode()), {}, {}, {}};
+        record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode()), {}, {}, {}, {}};
     const int ready = PrepareChanges(file, targets);
     file.Close();
     const TimeValue t = record.hostInterface->GetTime();
-    for (MaterialChange& change : targets.materials) {
-        if (ready)
-            ApplyMaterial(change, t);
-        DiscardSpares(change);
-    }
+    if (ready)
+        ApplyMaterials(targets, t);
+    DiscardSpares(targets);
     for (const NewModifier& change : targets.modifiers) {
         if (ready)
             PutModifierOnTop(targets.scene, change);

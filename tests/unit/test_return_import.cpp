@@ -1,4 +1,5 @@
 #include "quillex/exchange/chunk_ids.h"
+#include "quillex/exchange/exchange_contract.h"
 #include "quillex/import/return_import.h"
 #include "quillex/modifier/uvw_modifier.h"
 
@@ -927,6 +928,33 @@ TEST_F(ReturnImport, MaterialChunksWhoseFieldsDoNotFitChangeNothing) {
     EXPECT_EQ(static_cast<BitmapTex*>(material->GetSubTexmap(material->StdIDToChannel(ID_RL)))->GetMapName(),
               std::string(254, 'r'))
         << "a string of 254 characters fits";
+}
+
+TEST_F(ReturnImport, AMaterialChunkWhoseFieldsDoNotFitLeavesTheChunksAroundItWhole) {
+    // The cut chunk selects every field and reads several file names before its fields run out: none
+    // of them reaches its material, and the chunk after it still gets its own file name.
+    StdMat2* first = ExportedMaterial();
+    StdMat2* cut = ExportedMaterial();
+    StdMat2* last = ExportedMaterial();
+    const MaterialState cutBefore = StateOf(*cut);
+    MaterialChange firstChange;
+    firstChange.mask = RETURN_DIFFUSE_FILE | RETURN_SPECULAR_COLOR;
+    firstChange.diffuseFile = "first.png";
+    MaterialChange cutChange;
+    cutChange.mask = 0xFFFFFFFF;
+    MaterialChange lastChange = firstChange;
+    lastChange.diffuseFile = "last.png";
+    lastChange.specular = Color(0.9f, 0.1f, 0.5f);
+    const Bytes cutPayload = cutChange.Payload();
+    Import(MaterialChunk(KeyOf(first), firstChange) +
+           Chunk(CHUNK_RETURN_MATERIAL, KeyOf(cut), Bytes(cutPayload.begin(), cutPayload.end() - 15)) +
+           MaterialChunk(KeyOf(last), lastChange) + endChunk);
+    EXPECT_EQ(StateOf(*cut), cutBefore);
+    for (const auto& [material, change] : {std::pair(first, &firstChange), std::pair(last, &lastChange)}) {
+        const MaterialState state = StateOf(*material);
+        EXPECT_EQ(state.channels[ID_DI].mapName, change->diffuseFile);
+        EXPECT_EQ(state.specular, change->specular);
+    }
 }
 
 TEST_F(ReturnImport, ChunksOfOtherIdsAndNestedChunksAreNotApplied) {
