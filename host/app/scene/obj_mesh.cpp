@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <istream>
 #include <map>
+#include <streambuf>
 #include <system_error>
 
 namespace hostscene {
@@ -51,12 +53,39 @@ class RegularMaterialFiles : public tinyobj::MaterialReader {
     std::string folder;
 };
 
+// Lines of skin weights ("vw"), which the host has no use for, become comments: the loader converts
+// their joint numbers to int unchecked, and a huge one is undefined behaviour.
+void DropSkinWeights(std::string& text) {
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t token = text.find_first_not_of(" \t", start);
+        if (token == std::string::npos)
+            return;
+        if (text.compare(token, 2, "vw") == 0 && token + 2 < text.size() &&
+            (text[token + 2] == ' ' || text[token + 2] == '\t'))
+            text[token] = '#';
+        const size_t end = text.find_first_of("\r\n", token);
+        if (end == std::string::npos)
+            return;
+        start = end + 1;
+    }
+}
+
+// A stream that reads a string where it lies.
+class TextBuffer : public std::streambuf {
+  public:
+    explicit TextBuffer(std::string& text) { setg(text.data(), text.data(), text.data() + text.size()); }
+};
+
 } // namespace
 
 MeshData ReadObjMesh(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream)
+    std::string text;
+    if (!ReadWholeFile(path, text))
         Fail("", "cannot be read");
+    DropSkinWeights(text);
+    TextBuffer buffer(text);
+    std::istream stream(&buffer);
     RegularMaterialFiles materialFiles(FolderOf(path));
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
