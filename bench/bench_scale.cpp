@@ -12,6 +12,8 @@
 #include "quillex/materials/export_lists.h"
 #include "quillex/record/exported_objects.h"
 
+#include "plugin_classes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -74,6 +76,8 @@ struct Times {
 // Best times of `runs` exports and imports of a scene of `count` nodes.
 Times Measure(int count, int runs) {
     UtilityRecord record = NewSceneRecord();
+    // The UV import creates its modifiers through the host's class directory.
+    RegisterPluginSceneClasses(*record.hostInterface);
     const std::vector<Point3> corners = {{0.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}};
     for (int i = 0; i < count; ++i) {
         const std::string name = "Node" + std::to_string(i);
@@ -107,8 +111,12 @@ Times Measure(int count, int runs) {
                 std::exit(1);
             }
             const Clock::time_point start = Clock::now();
-            ImportReturnFile(record, returnPath.c_str());
+            const int applied = ImportReturnFile(record, returnPath.c_str());
             *time = std::min(*time, Seconds(start));
+            if (!applied) {
+                std::fprintf(stderr, "bench_scale: the import of %s was refused\n", returnPath.c_str());
+                std::exit(1);
+            }
         }
     ClearExportLists(record);
     return best;
