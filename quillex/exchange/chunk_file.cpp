@@ -129,6 +129,18 @@ int ChunkFile::WriteFloats(const float* values, int count) {
     return 1;
 }
 
+unsigned char* ChunkFile::PayloadRoom(int length) {
+    if (!writing || depth < 1 || length < 0 || failed || length >= bufferSize / 4 ||
+        position + length > sizeLimit)
+        return nullptr;
+    if (length > bufferSize - buffered && !Flush())
+        return nullptr;
+    unsigned char* room = buffer.get() + buffered;
+    buffered += length;
+    position += length;
+    return room;
+}
+
 int ChunkFile::ReadChunkHeader(ChunkHeader& header) {
     if (!file || writing || depth >= maxDepth)
         return 0;

@@ -59,6 +59,12 @@ class ChunkFile {
     int Write(const void* data, int length);
     // Writer: 32-bit floats, each one that is not finite written as 0.0.
     int WriteFloats(const float* values, int count);
+    // Writer: room for `length` payload bytes in the writer's buffer, which count as written and which
+    // the caller fills in before its next call on the file, so that large records need not be copied
+    // there from elsewhere. The room has no alignment. Null, with nothing written, when the writer has
+    // no buffer, the length is a quarter of the buffer or more (such blocks go to the file without a
+    // copy through Write) or the bytes would not be written; Write then takes them or refuses them.
+    unsigned char* PayloadRoom(int length);
     // Writer: whether a write, seek or close has failed since Open.
     bool Failed() const { return failed; }
 

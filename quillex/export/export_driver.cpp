@@ -68,11 +68,10 @@ int WriteExchangeFile(UtilityRecord& record, ChunkFile& chunkFile, const char* p
 } // namespace
 
 int WriteObjects(UtilityRecord& record, ChunkFile& chunkFile, ParentChoice meshParents) {
-    RecordBatch batch;
     int written = 1;
     for (const ExportEntry* entry = record.objectList; entry; entry = entry->next) {
         if (entry->kind >= geometryEntryMin)
-            written &= WriteMeshNode(record, entry->node, entry->slots, chunkFile, meshParents, batch);
+            written &= WriteMeshNode(record, entry->node, entry->slots, chunkFile, meshParents);
         else if (entry->kind == lightEntry)
             WriteLightNode(record, entry->node, chunkFile);
         else if (entry->kind == cameraEntry)

@@ -5,10 +5,12 @@
 #include "export/arctangent.h"
 #include "export/node_chunk.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -18,44 +20,68 @@ static_assert(sizeof(Point3) == 12, "vertices are written straight from the host
 
 namespace {
 
-// Words of the largest batch: 128 KiB. ChunkFile gathers blocks this small in its own buffer and writes
-// them a mebibyte at a time (fewer, larger writes cost less than the copy).
-const size_t maxBatchWords = size_t(1) << 15;
-// Words of the largest record.
-const int maxRecordWords = UV_FLOATS_PER_FACE;
+// Bytes of the largest block of records: 128 KiB. Blocks are filled in place in the chunk file's buffer,
+// which hands them to the file a mebibyte at a time (fewer, larger writes cost less).
+const int maxBlockBytes = 1 << 17;
+// Bytes of the largest record.
+const int maxRecordBytes = UV_BYTES_PER_FACE;
 
-// Writes `count` records of `recordWords` 32-bit words in large batches: fill(first, n, out) lays records
-// first .. first + n - 1 out one after the other at out. Without room for a batch, one record at a time.
-template <class Fill>
-void WriteRecords(ChunkFile& chunkFile, RecordBatch& batch, int count, int recordWords, Fill fill) {
-    int perBatch = static_cast<int>(maxBatchWords) / recordWords;
-    if (count < perBatch)
-        perBatch = count;
-    uint32_t single[maxRecordWords];
-    uint32_t* out = batch.Words(static_cast<size_t>(perBatch) * recordWords);
-    if (!out) {
-        out = single;
-        perBatch = 1;
-    }
-    for (int first = 0; first < count; first += perBatch) {
-        const int n = count - first < perBatch ? count - first : perBatch;
-        fill(first, n, out);
-        chunkFile.Write(out, n * recordWords * 4);
+// Writes `count` records of `recordBytes` bytes in large blocks: fill(first, n, out) lays records
+// first .. first + n - 1 out one after the other at out, which has no particular alignment. Blocks are
+// filled in the chunk file's buffer; without room there, one record at a time goes through Write, until
+// the file refuses one.
+template <class Fill> void WriteRecords(ChunkFile& chunkFile, int count, int recordBytes, Fill fill) {
+    const int perBlock = maxBlockBytes / recordBytes;
+    for (int first = 0; first < count;) {
+        const int n = count - first < perBlock ? count - first : perBlock;
+        if (unsigned char* out = chunkFile.PayloadRoom(n * recordBytes)) {
+            fill(first, n, out);
+            first += n;
+            continue;
+        }
+        unsigned char single[maxRecordBytes];
+        fill(first, 1, single);
+        if (!chunkFile.Write(single, recordBytes))
+            return;
+        ++first;
     }
 }
 
-// Replaces every float of the words that is not finite (all exponent bits set: infinity or NaN) by 0.0.
+// Replaces every float of the bytes that is not finite (all exponent bits set: infinity or NaN) by 0.0.
 // Without branches and in groups of eight, so that the compiler works on several words at once.
-void ZeroNonFinite(uint32_t* words, size_t count) {
-    const auto zeroed = [](uint32_t word) {
-        return word & -static_cast<uint32_t>((word & 0x7F800000u) != 0x7F800000u);
+void ZeroNonFinite(unsigned char* bytes, size_t words) {
+    const auto zero = [](unsigned char* at) {
+        uint32_t word;
+        memcpy(&word, at, 4);
+        word &= -static_cast<uint32_t>((word & 0x7F800000u) != 0x7F800000u);
+        memcpy(at, &word, 4);
     };
     size_t i = 0;
-    for (; i + 8 <= count; i += 8)
+    for (; i + 8 <= words; i += 8)
         for (size_t k = 0; k < 8; ++k)
-            words[i + k] = zeroed(words[i + k]);
-    for (; i < count; ++i)
-        words[i] = zeroed(words[i]);
+            zero(bytes + 4 * (i + k));
+    for (; i < words; ++i)
+        zero(bytes + 4 * i);
+}
+
+// Whether every component of the points is finite. Without branches and in groups of eight, like
+// ZeroNonFinite: an exponent with all bits set carries into the top bit when its lowest bit is added.
+bool AllFinite(const Point3* points, int count) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(points);
+    const size_t words = 3 * static_cast<size_t>(count);
+    const auto carry = [](const unsigned char* at) {
+        uint32_t word;
+        memcpy(&word, at, 4);
+        return (word & 0x7F800000u) + 0x00800000u;
+    };
+    uint32_t carries = 0;
+    size_t i = 0;
+    for (; i + 8 <= words; i += 8)
+        for (size_t k = 0; k < 8; ++k)
+            carries |= carry(bytes + 4 * (i + k));
+    for (; i < words; ++i)
+        carries |= carry(bytes + 4 * i);
+    return (carries & 0x80000000u) == 0;
 }
 
 bool IsFinite(const Point3& p) {
@@ -71,116 +97,169 @@ Point3 Finite(const Point3& p) {
 }
 
 // Vertex count and vertices, non-finite components written as 0.0; the host's array itself is never
-// changed.
-void WriteVertices(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
+// changed. Finite vertices, the usual case, are written straight from the host's array.
+void WriteVertices(ChunkFile& chunkFile, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numVerts);
-    WriteRecords(chunkFile, batch, mesh.numVerts, 3, [&](int first, int n, uint32_t* out) {
+    const int64_t bytes = static_cast<int64_t>(mesh.numVerts) * static_cast<int64_t>(sizeof(Point3));
+    if (bytes <= INT32_MAX && AllFinite(mesh.verts, mesh.numVerts)) {
+        chunkFile.Write(mesh.verts, static_cast<int>(bytes));
+        return;
+    }
+    WriteRecords(chunkFile, mesh.numVerts, 12, [&](int first, int n, unsigned char* out) {
         memcpy(out, mesh.verts + first, static_cast<size_t>(n) * sizeof(Point3));
         ZeroNonFinite(out, 3 * static_cast<size_t>(n));
     });
 }
 
 // Face count, then per face its three vertex indices and its flags word.
-void WriteFaces(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
+void WriteFaces(ChunkFile& chunkFile, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numFaces);
-    WriteRecords(chunkFile, batch, mesh.numFaces, 4, [&](int first, int n, uint32_t* out) {
-        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 4) {
-            out[0] = face->v[0];
-            out[1] = face->v[1];
-            out[2] = face->v[2];
-            out[3] = face->flags;
+    WriteRecords(chunkFile, mesh.numFaces, 16, [&](int first, int n, unsigned char* out) {
+        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += 16) {
+            memcpy(out, face->v, 12);
+            memcpy(out + 12, &face->flags, 4);
         }
     });
 }
 
-// Texture corners from map channel 1; a map vertex index outside the map gives (0, 0, 0).
-void WriteMappedCorners(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
+// Texture corners from map channel 1; a map vertex index outside the map gives (0, 0, 0). Non-finite
+// values are looked for once in the map's vertices, and only when there are some, in the corners.
+void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     const UVVert* mapVerts = mesh.mapVerts(1);
     const TVFace* mapFaces = mesh.mapFaces(1);
-    const DWORD mapVertCount = static_cast<DWORD>(mesh.getNumMapVerts(1));
+    const int mapVertCount = mesh.getNumMapVerts(1);
+    const bool finite = AllFinite(mapVerts, mapVertCount);
     const Point3 none(0.0f, 0.0f, 0.0f);
     WriteInt(chunkFile, mesh.numFaces);
-    WriteRecords(chunkFile, batch, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
-        uint32_t* corner = out;
+    WriteRecords(chunkFile, mesh.numFaces, UV_BYTES_PER_FACE, [&](int first, int n, unsigned char* out) {
+        unsigned char* corner = out;
         for (const TVFace* face = mapFaces + first; face < mapFaces + first + n; ++face)
             for (const DWORD index : face->t) {
-                memcpy(corner, index < mapVertCount ? &mapVerts[index] : &none, 12);
-                corner += 3;
+                memcpy(corner, index < static_cast<DWORD>(mapVertCount) ? &mapVerts[index] : &none, 12);
+                corner += 12;
             }
-        ZeroNonFinite(out, UV_FLOATS_PER_FACE * static_cast<size_t>(n));
+        if (!finite)
+            ZeroNonFinite(out, UV_FLOATS_PER_FACE * static_cast<size_t>(n));
     });
 }
 
-// Adds 1 to the coordinate of every corner that lies more than half a turn below the largest one, so
-// that a face across the seam does not span the whole texture.
-void CorrectSeam(Point3 (&corners)[3], int axis) {
-    float largest = corners[0][axis];
-    if (corners[1][axis] > largest)
-        largest = corners[1][axis];
-    if (corners[2][axis] > largest)
-        largest = corners[2][axis];
+// Adds 1 to each of the three coordinates that lies more than half a turn below the largest of them, so
+// that a face across the seam does not span the whole texture. Without branches, as faces cross the
+// seam at random: a coordinate that stays gets 0.0 added, which keeps its bits, because spherical
+// coordinates are never zero or NaN (see SphericalUV).
+void CorrectSeam(float& a, float& b, float& c) {
+    float largest = a;
+    largest = b > largest ? b : largest;
+    largest = c > largest ? c : largest;
     const float limit = largest - 0.5f;
-    for (Point3& corner : corners)
-        if (corner[axis] < limit)
-            corner[axis] += 1.0f;
+    a += a < limit ? 1.0f : 0.0f;
+    b += b < limit ? 1.0f : 0.0f;
+    c += c < limit ? 1.0f : 0.0f;
 }
 
 // Centre of the box of the vertices that the faces use; an index outside the vertex array stands for
 // the origin.
 Point3 UsedCentre(const Mesh& mesh) {
-    std::vector<bool> used(static_cast<size_t>(mesh.numVerts));
-    bool outside = false;
-    for (int i = 0; i < mesh.numFaces; ++i)
-        for (const DWORD index : mesh.faces[i].v) {
-            if (index < static_cast<DWORD>(mesh.numVerts))
-                used[index] = true;
-            else
-                outside = true;
-        }
+    // One byte per vertex and a last one for the indices outside, set without branches.
+    const DWORD count = static_cast<DWORD>(mesh.numVerts);
+    std::vector<unsigned char> used(static_cast<size_t>(count) + 1);
+    for (const Face* face = mesh.faces; face < mesh.faces + mesh.numFaces; ++face)
+        for (const DWORD index : face->v)
+            used[index < count ? index : count] = 1;
     Box3 box;
-    if (outside)
+    if (used[count])
         box += Point3(0.0f, 0.0f, 0.0f);
-    for (int i = 0; i < mesh.numVerts; ++i)
-        if (used[static_cast<size_t>(i)])
+    for (DWORD i = 0; i < count; ++i)
+        if (used[i])
             box += Finite(mesh.verts[i]);
     return Point3((box.pmin.x + box.pmax.x) * 0.5f, (box.pmin.y + box.pmax.y) * 0.5f,
                   (box.pmin.z + box.pmax.z) * 0.5f);
 }
 
+// The spherical coordinates of a mesh's vertices around a centre, by vertex index, each computed when a
+// face first needs it and kept in a small table while no other index takes its place. Faces that lie
+// near each other mostly use vertices that lie near each other, so each vertex is computed about once,
+// and the export needs no array as large as the mesh: under Wine such an array is new memory for every
+// export, and bringing in its pages costs more than computing its coordinates.
+class SphericalVertices {
+  public:
+    SphericalVertices(const Mesh& mesh, const Point3& centre)
+        : verts(mesh.verts), count(static_cast<DWORD>(mesh.numVerts)), centre(centre),
+          table(new (std::nothrow) Entry[tableSize]) {
+        const Point3 origin = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
+        outside = {noIndex, {origin.x, origin.y}};
+        entries = table ? table.get() : &single;
+        mask = table ? tableSize - 1 : 0;
+        for (DWORD i = 0; i <= mask; ++i)
+            entries[i].index = noIndex;
+    }
+    // (u, v) of the vertex, or of the origin for an index outside the vertex array.
+    std::array<float, 2> Of(DWORD index) {
+        if (index >= count)
+            return outside.uv;
+        Entry& entry = entries[index & mask];
+        if (entry.index != index) {
+            const Point3 uv = SphericalUV(Finite(verts[index]) - centre);
+            entry = {index, {uv.x, uv.y}};
+        }
+        return entry.uv;
+    }
+
+  private:
+    struct Entry {
+        DWORD index;
+        std::array<float, 2> uv;
+    };
+    // Entries of the table, a power of two: 96 KiB, which stays in the cache. Without memory for the
+    // table, a single entry serves.
+    static const DWORD tableSize = 8192;
+    // Never a vertex index: a mesh has at most INT_MAX vertices.
+    static const DWORD noIndex = 0xFFFFFFFFu;
+
+    const Point3* verts;
+    DWORD count;
+    Point3 centre;
+    std::unique_ptr<Entry[]> table;
+    Entry single;
+    Entry outside;
+    Entry* entries;
+    DWORD mask;
+};
+
 // Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box
 // of the vertices that the faces use.
-void WriteSphericalCorners(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
+void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     if (mesh.numFaces < 1) {
         WriteInt(chunkFile, 0);
         return;
     }
-    const Point3 centre = UsedCentre(mesh);
-    std::vector<Point3> uv(static_cast<size_t>(mesh.numVerts));
-    for (int i = 0; i < mesh.numVerts; ++i)
-        uv[static_cast<size_t>(i)] = SphericalUV(Finite(mesh.verts[i]) - centre);
-    const Point3 outside = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
-
+    SphericalVertices vertices(mesh, UsedCentre(mesh));
     WriteInt(chunkFile, mesh.numFaces);
-    const DWORD count = static_cast<DWORD>(mesh.numVerts);
-    WriteRecords(chunkFile, batch, mesh.numFaces, UV_FLOATS_PER_FACE, [&](int first, int n, uint32_t* out) {
-        for (const Face* face = mesh.faces + first; n-- > 0; ++face, out += UV_FLOATS_PER_FACE) {
-            const DWORD* v = face->v;
-            Point3 corners[3] = {v[0] < count ? uv[v[0]] : outside, v[1] < count ? uv[v[1]] : outside,
-                                 v[2] < count ? uv[v[2]] : outside};
-            CorrectSeam(corners, 0);
-            CorrectSeam(corners, 1);
-            memcpy(out, corners, UV_BYTES_PER_FACE);
+    WriteRecords(chunkFile, mesh.numFaces, UV_BYTES_PER_FACE, [&](int first, int n, unsigned char* out) {
+        for (const Face* face = mesh.faces + first; n-- > 0; ++face) {
+            std::array<float, 2> a = vertices.Of(face->v[0]), b = vertices.Of(face->v[1]),
+                                 c = vertices.Of(face->v[2]);
+            CorrectSeam(a[0], b[0], c[0]);
+            CorrectSeam(a[1], b[1], c[1]);
+            // Each value stored once where it goes: a record put together elsewhere and then copied
+            // would be read back before all its stores have reached the cache.
+            const float zero = 0.0f;
+            for (const std::array<float, 2>& corner : {a, b, c}) {
+                memcpy(out, corner.data(), 8);
+                memcpy(out + 8, &zero, 4);
+                out += 12;
+            }
         }
     });
 }
 
-void WriteMesh(ChunkFile& chunkFile, RecordBatch& batch, const Mesh& mesh) {
-    WriteVertices(chunkFile, batch, mesh);
-    WriteFaces(chunkFile, batch, mesh);
+void WriteMesh(ChunkFile& chunkFile, const Mesh& mesh) {
+    WriteVertices(chunkFile, mesh);
+    WriteFaces(chunkFile, mesh);
     if (mesh.mapSupport(1))
-        WriteMappedCorners(chunkFile, batch, mesh);
+        WriteMappedCorners(chunkFile, mesh);
     else
-        WriteSphericalCorners(chunkFile, batch, mesh);
+        WriteSphericalCorners(chunkFile, mesh);
 }
 
 Mesh* RenderMesh(Object* evaluated, TimeValue t, INode* node, View& view, BOOL& needDelete) {
@@ -200,22 +279,8 @@ bool MeshMissing(Object* evaluated, const Mesh* mesh) {
 
 } // namespace
 
-uint32_t* RecordBatch::Words(size_t count) {
-    if (count > size) {
-        words.reset(new (std::nothrow) uint32_t[count]);
-        size = words ? count : 0;
-    }
-    return words.get();
-}
-
 int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                   ParentChoice parents) {
-    RecordBatch batch;
-    return WriteMeshNode(record, node, slots, chunkFile, parents, batch);
-}
-
-int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                  ParentChoice parents, RecordBatch& batch) {
     const TimeValue t = record.hostInterface->GetTime();
     Object* evaluated = node->EvalWorldState(t, TRUE).obj;
     NodePlacement placement = PlaceNode(record, node, parents);
@@ -237,7 +302,7 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
     BOOL needDelete = FALSE;
     Mesh* mesh = RenderMesh(evaluated, t, node, view, needDelete);
     if (mesh) {
-        WriteMesh(chunkFile, batch, *mesh);
+        WriteMesh(chunkFile, *mesh);
         if (needDelete)
             delete mesh;
     } else {
@@ -248,6 +313,8 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
     return MeshMissing(evaluated, mesh) ? 0 : 1;
 }
 
+// u and v are never zero nor NaN: an arctangent in [-pi, pi] is a float, and no float lies on the
+// constants that move it to zero, nor within a rounding of them.
 Point3 SphericalUV(const Point3& point) {
     const float x = point.x, y = point.y, z = point.z;
     const float u = static_cast<float>((Arctangent2(x, y) + 3.14159265359) * 0.159154943092);

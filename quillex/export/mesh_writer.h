@@ -6,10 +6,6 @@
 #include "export/parent_choice.h"
 #include "record/utility_record.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <memory>
-
 // The view handed to the host when asking for a render mesh: identity world-to-view, a 640 x 480
 // screen, default projection, never aborting.
 class NullView : public View {
@@ -28,24 +24,6 @@ class NullView : public View {
 // mesh, and the file must not be used), else 1.
 int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
                   ParentChoice parents);
-
-// Room for records on their way to the file, kept from mesh to mesh of one export. It grows to what the
-// largest mesh needs, at most 128 KiB: its pages are few to bring in (each first touch of a page costs)
-// and it stays in the cache between being filled and being copied on. Its words are not cleared: every
-// record is filled in before it is written.
-class RecordBatch {
-  public:
-    // Room for `count` words; null when it cannot be allocated.
-    uint32_t* Words(size_t count);
-
-  private:
-    std::unique_ptr<uint32_t[]> words;
-    size_t size = 0;
-};
-
-// The same with a batch that the caller keeps from mesh to mesh.
-int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, ChunkFile& chunkFile,
-                  ParentChoice parents, RecordBatch& batch);
 
 // Texture coordinates (u, v, 0) of a point seen from the centre of a sphere: u from the longitude
 // (measured from +y towards +x), v from the latitude.

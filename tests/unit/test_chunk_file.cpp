@@ -252,6 +252,39 @@ TEST_F(ChunkFileTest, ChunksAndBlocksLargerThanTheWritersBufferKeepTheirBytesAnd
     EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
 }
 
+// Room handed out in the writer's buffer and filled afterwards lands where a Write of the same bytes would:
+// pieces that fill the buffer several times over, between ordinary writes, inside nested chunks.
+TEST_F(ChunkFileTest, PayloadRoomFilledInPlaceLandsWhereWrittenBytesWould) {
+    const Bytes piece = Pattern(100000, 7), few = Pattern(3, 8);
+    const int pieces = 40;
+    ChunkFile writer;
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
+    writer.BeginChunk(CHUNK_MESH, 1, nullptr);
+    writer.Write(few.data(), int(few.size()));
+    writer.BeginChunk(CHUNK_NULL, 2, nullptr);
+    for (int i = 0; i < pieces; ++i) {
+        unsigned char* room = writer.PayloadRoom(int(piece.size()));
+        ASSERT_NE(nullptr, room);
+        memcpy(room, piece.data(), piece.size());
+        writer.Write(few.data(), int(few.size()));
+    }
+    EXPECT_EQ(1, writer.EndChunk());
+    EXPECT_EQ(1, writer.EndChunk());
+    EXPECT_EQ(1, writer.Close());
+
+    const uint64_t innerSize = 1 + pieces * (piece.size() + few.size());
+    Bytes expected =
+        Chunk(CHUNK_MESH, 1, 1 + few.size() + 24 + innerSize) + few + Chunk(CHUNK_NULL, 2, innerSize);
+    for (int i = 0; i < pieces; ++i)
+        expected = expected + piece + few;
+    expected = expected + endChunk;
+    const Bytes written = Contents();
+    ASSERT_EQ(expected.size(), written.size());
+    const size_t firstDifference =
+        size_t(std::mismatch(expected.begin(), expected.end(), written.begin()).first - expected.begin());
+    EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
+}
+
 TEST_F(ChunkFileTest, NameAndPayloadFollowTheHeaderAsWritten) {
     ChunkFile writer;
     ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
@@ -723,6 +756,38 @@ TEST_F(ChunkFileTest, WriteThatWouldPassTheLimitStopsAllLaterWrites) {
     EXPECT_FALSE(writer.Failed());
     EXPECT_EQ(1, writer.Close());
     EXPECT_EQ(endChunk, Contents());
+}
+
+// Room is refused, with nothing written and the file not lost, outside a chunk, for blocks of a quarter
+// of the buffer or more (Write takes those) and past the size limit; once the file is lost, always.
+TEST_F(ChunkFileTest, PayloadRoomIsRefusedWhereItCannotBeGiven) {
+    LimitedChunkFile writer(62);
+    ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
+    EXPECT_EQ(nullptr, writer.PayloadRoom(4)) << "outside a chunk";
+    ASSERT_EQ(1, writer.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr));
+    EXPECT_EQ(nullptr, writer.PayloadRoom(1 << 18)) << "a quarter of the buffer";
+    EXPECT_EQ(nullptr, writer.PayloadRoom(38)) << "one byte past the limit";
+    EXPECT_EQ(nullptr, writer.PayloadRoom(-1));
+    EXPECT_FALSE(writer.Failed());
+    unsigned char* room = writer.PayloadRoom(12);
+    ASSERT_NE(nullptr, room);
+    memcpy(room, payload, 12);
+    EXPECT_EQ(1, writer.EndChunk());
+    EXPECT_EQ(1, writer.Close());
+    EXPECT_EQ(Chunk(CHUNK_ENVIRONMENT, 0, 13) + Bytes(payload, payload + 12) + endChunk, Contents());
+
+    LimitedChunkFile lost(40);
+    ASSERT_EQ(1, lost.Open(path.c_str(), ChunkFile::ForWriting));
+    lost.BeginChunk(CHUNK_ENVIRONMENT, 0, nullptr);
+    EXPECT_EQ(0, lost.Write(payload, 16));
+    EXPECT_EQ(nullptr, lost.PayloadRoom(1));
+    lost.Close();
+
+    ChunkFile reader;
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
+    ChunkHeader header;
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(nullptr, reader.PayloadRoom(1)) << "a reader has no room to give";
 }
 
 struct DiskFullCase {

@@ -172,6 +172,48 @@ TEST_F(MeshWriter, SphericalFallbackWithSeamCorrection) {
     }
 }
 
+// Many vertices, used by faces whose corners lie far apart in the vertex array and come back to the same
+// vertices later: every corner gets its own vertex's coordinates, whatever other vertices the faces
+// between used.
+TEST_F(MeshWriter, SphericalCornersOfFacesThatJumpAcrossALargeVertexArray) {
+    const DWORD stride = 8192, perRow = 700;
+    // Points of the equator between -80 and 80 degrees, all different: no face crosses the seam, so each
+    // corner is its vertex's own coordinate. The six axis points make the box [-1, 1]^3 around the origin.
+    std::vector<Point3> vertices;
+    for (DWORD i = 0; i < 3 * stride; ++i)
+        vertices.push_back(OnEquator(-80.0f + 160.0f * float((i * 37) % 8191) / 8191.0f));
+    const DWORD axes = static_cast<DWORD>(vertices.size());
+    for (const Point3& p : {Point3(1.0f, 0.0f, 0.0f), Point3(-1.0f, 0.0f, 0.0f), Point3(0.0f, 1.0f, 0.0f),
+                            Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, -1.0f)})
+        vertices.push_back(p);
+    std::vector<std::array<DWORD, 3>> faces;
+    for (DWORD i = 0; i < perRow; ++i)
+        faces.push_back({i, i + stride, i + 2 * stride});
+    for (DWORD i = 0; i < perRow; ++i)
+        faces.push_back({i + 2 * stride, i + 1, i + stride + 3});
+    const size_t checked = faces.size();
+    faces.push_back({axes, axes + 2, axes + 4});
+    faces.push_back({axes + 1, axes + 3, axes + 5});
+
+    const Bytes written = MeshPart(AddNode("Far", NewMeshObject(vertices, faces)), "mesh_spherical_far.bin");
+    const size_t cornersAt = 4 + 12 * vertices.size() + 4 + 16 * faces.size();
+    ASSERT_EQ(written.size(), cornersAt + 4 + 36 * faces.size());
+    PayloadReader corners(Bytes(written.begin() + static_cast<long>(cornersAt), written.end()));
+    EXPECT_EQ(corners.I32(), static_cast<int>(faces.size()));
+    int wrong = 0;
+    for (size_t face = 0; face < checked; ++face)
+        for (const DWORD vertex : faces[face]) {
+            const Point3 expected = SphericalUV(vertices[vertex]);
+            const std::array<float, 3> uvw = corners.Vec3();
+            if (uvw[0] == expected.x && uvw[1] == expected.y && uvw[2] == 0.0f)
+                continue;
+            ADD_FAILURE() << "face " << face << ": vertex " << vertex << " has (" << uvw[0] << ", " << uvw[1]
+                          << "), not (" << expected.x << ", " << expected.y << ")";
+            if (++wrong == 5)
+                return;
+        }
+}
+
 TEST_F(MeshWriter, SphericalUVOfAPointAboveTheCentre) {
     const Point3 uv = SphericalUV(Point3(0.0f, 0.0f, 1.0f));
     EXPECT_FLOAT_EQ(uv.x, 0.5f);
