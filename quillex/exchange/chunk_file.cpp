@@ -3,6 +3,7 @@
 #include "chunk_ids.h"
 #include "exchange_contract.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -16,6 +17,10 @@ const size_t streamBufferSize = 1 << 16;
 // Writers write one field per call too, and large batches of records; their own buffer keeps the fields
 // to a copy into memory and the system calls to one per mebibyte.
 const int64_t writeBufferSize = 1 << 20;
+// The buffer of the writer that closed last, for the next writer. A buffer of new memory costs a page
+// fault for each of its pages when it is first filled; under Wine, whose heap gives blocks of more than
+// 64 KiB back to the system when they are freed, that was about 5 ms for every file written.
+std::atomic<unsigned char*> spareBuffer{nullptr};
 
 void EncodeLittleEndian(unsigned char* out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -50,8 +55,10 @@ int ChunkFile::Open(const char* path, Mode mode) {
     file = fopen(path, writing ? "w+b" : "rb");
     if (!file)
         return 0;
-    if (writing && !buffer) {
-        buffer.reset(new (std::nothrow) unsigned char[writeBufferSize]);
+    if (writing) {
+        buffer.reset(spareBuffer.exchange(nullptr));
+        if (!buffer)
+            buffer.reset(new (std::nothrow) unsigned char[writeBufferSize]);
         bufferSize = buffer ? writeBufferSize : 0;
     }
     // A writer's blocks need no second copy in the stream.
@@ -77,6 +84,9 @@ int ChunkFile::Close() {
     }
     if (fclose(file) != 0 && writing)
         failed = true;
+    if (buffer)
+        delete[] spareBuffer.exchange(buffer.release());
+    bufferSize = 0;
     file = nullptr;
     depth = 0;
     return !failed;

@@ -25,7 +25,8 @@ static_assert(sizeof(ChunkHeader) == CHUNK_HEADER_SIZE, "ChunkHeader has the siz
 // and 0 for refusal or failure.
 //
 // A writer gathers the bytes in a buffer of its own and hands them to the file in large blocks; a size
-// is back-patched in the buffer while its chunk's start is still there, and in the file otherwise.
+// is back-patched in the buffer while its chunk's start is still there, and in the file otherwise. A
+// writer that closes leaves its buffer to the next writer that opens, as memory already in use.
 //
 // File positions are signed 32-bit, so a file holds at most 2,147,483,647 bytes. A writer that cannot
 // write a byte (disk full, failed seek, failed close, or a file that would grow past that limit) stops

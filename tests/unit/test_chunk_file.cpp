@@ -285,6 +285,40 @@ TEST_F(ChunkFileTest, PayloadRoomFilledInPlaceLandsWhereWrittenBytesWould) {
     EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
 }
 
+// Writers open at the same time each have a buffer of their own, also when one of them takes over the
+// buffer that a closed writer left: every file holds only its own bytes.
+TEST_F(ChunkFileTest, WritersOpenAtOnceKeepTheirBytesApart) {
+    const std::string paths[3] = {path, (dir / "second.bin").string(), (dir / "third.bin").string()};
+    const Bytes pieces[3] = {Pattern(5000, 1), Pattern(6000, 2), Pattern(7000, 3)};
+    ChunkFile writers[3];
+    const auto start = [&](int i) {
+        ASSERT_EQ(1, writers[i].Open(paths[i].c_str(), ChunkFile::ForWriting));
+        writers[i].BeginChunk(CHUNK_MESH, 0, nullptr);
+    };
+    const auto write = [&](int i) { writers[i].Write(pieces[i].data(), int(pieces[i].size())); };
+    start(0);
+    start(1);
+    write(0);
+    write(1);
+    EXPECT_EQ(1, writers[0].Close());
+    start(2);
+    write(2);
+    write(1);
+    EXPECT_EQ(1, writers[1].Close());
+    EXPECT_EQ(1, writers[2].Close());
+
+    const int writes[3] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        Bytes expected = Chunk(CHUNK_MESH, 0, 1 + writes[i] * pieces[i].size());
+        for (int k = 0; k < writes[i]; ++k)
+            expected = expected + pieces[i];
+        std::ifstream in(paths[i], std::ios::binary);
+        EXPECT_EQ(expected + endChunk,
+                  Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()))
+            << paths[i];
+    }
+}
+
 TEST_F(ChunkFileTest, NameAndPayloadFollowTheHeaderAsWritten) {
     ChunkFile writer;
     ASSERT_EQ(1, writer.Open(path.c_str(), ChunkFile::ForWriting));
