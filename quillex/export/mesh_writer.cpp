@@ -4,6 +4,7 @@
 #include "exchange/exchange_contract.h"
 #include "export/arctangent.h"
 #include "export/node_chunk.h"
+#include "record/host_allocator.h"
 
 #include <array>
 #include <bit>
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <vector>
 
 static_assert(std::endian::native == std::endian::little,
               "the file's values are written as they lie in memory");
@@ -162,7 +161,7 @@ void CorrectSeam(float& a, float& b, float& c) {
 Point3 UsedCentre(const Mesh& mesh) {
     // One byte per vertex and a last one for the indices outside, set without branches.
     const DWORD count = static_cast<DWORD>(mesh.numVerts);
-    std::vector<unsigned char> used(static_cast<size_t>(count) + 1);
+    HostVector<unsigned char> used(static_cast<size_t>(count) + 1);
     for (const Face* face = mesh.faces; face < mesh.faces + mesh.numFaces; ++face)
         for (const DWORD index : face->v)
             used[index < count ? index : count] = 1;
@@ -185,19 +184,15 @@ class SphericalVertices {
   public:
     SphericalVertices(const Mesh& mesh, const Point3& centre)
         : verts(mesh.verts), count(static_cast<DWORD>(mesh.numVerts)), centre(centre),
-          table(new (std::nothrow) Entry[tableSize]) {
+          table(tableSize, Entry{noIndex, {}}) {
         const Point3 origin = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
         outside = {noIndex, {origin.x, origin.y}};
-        entries = table ? table.get() : &single;
-        mask = table ? tableSize - 1 : 0;
-        for (DWORD i = 0; i <= mask; ++i)
-            entries[i].index = noIndex;
     }
     // (u, v) of the vertex, or of the origin for an index outside the vertex array.
     std::array<float, 2> Of(DWORD index) {
         if (index >= count)
             return outside.uv;
-        Entry& entry = entries[index & mask];
+        Entry& entry = table[index & (tableSize - 1)];
         if (entry.index != index) {
             const Point3 uv = SphericalUV(Finite(verts[index]) - centre);
             entry = {index, {uv.x, uv.y}};
@@ -210,8 +205,7 @@ class SphericalVertices {
         DWORD index;
         std::array<float, 2> uv;
     };
-    // Entries of the table, a power of two: 96 KiB, which stays in the cache. Without memory for the
-    // table, a single entry serves.
+    // Entries of the table, a power of two: 96 KiB, which stays in the cache.
     static const DWORD tableSize = 8192;
     // Never a vertex index: a mesh has at most INT_MAX vertices.
     static const DWORD noIndex = 0xFFFFFFFFu;
@@ -219,11 +213,8 @@ class SphericalVertices {
     const Point3* verts;
     DWORD count;
     Point3 centre;
-    std::unique_ptr<Entry[]> table;
-    Entry single;
+    HostVector<Entry> table;
     Entry outside;
-    Entry* entries;
-    DWORD mask;
 };
 
 // Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box
@@ -301,10 +292,10 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
     NullView view;
     BOOL needDelete = FALSE;
     Mesh* mesh = RenderMesh(evaluated, t, node, view, needDelete);
+    // A mesh made for the occasion is deleted also when the writer runs out of memory.
+    const std::unique_ptr<Mesh> madeForUs(needDelete ? mesh : nullptr);
     if (mesh) {
         WriteMesh(chunkFile, *mesh);
-        if (needDelete)
-            delete mesh;
     } else {
         const int noMesh[3] = {0, 0, 0};
         chunkFile.Write(noMesh, sizeof noMesh);
@@ -313,8 +304,8 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
     return MeshMissing(evaluated, mesh) ? 0 : 1;
 }
 
-// u and v are never zero nor NaN: an arctangent in [-pi, pi] is a float, and no float lies on the
-// constants that move it to zero, nor within a rounding of them.
+// For a point without NaN components, u and v are neither NaN nor zero: its arctangents in [-pi, pi] are
+// floats, and no float lies on the constants that move them to zero, nor within a rounding of them.
 Point3 SphericalUV(const Point3& point) {
     const float x = point.x, y = point.y, z = point.z;
     const float u = static_cast<float>((Arctangent2(x, y) + 3.14159265359) * 0.159154943092);
