@@ -37,6 +37,8 @@
 namespace {
 
 const std::string demoScene = std::string(QX_SOURCE_DIR) + "/scenes/exchange-demo.json";
+// Meshes without map channel 1: their texture corners are computed.
+const std::string unmappedScene = std::string(QX_SOURCE_DIR) + "/scenes/unmapped.json";
 
 // Runs operation with the n-th host allocation from now failing; whether the operation reached it.
 bool WithFailingAllocation(unsigned long long n, const std::function<void()>& operation) {
@@ -123,12 +125,12 @@ class AllocationSweep : public ::testing::Test {
             std::filesystem::remove(path);
     }
 
-    // Replaces the scene by the bundled one.
-    void ReadDemoScene() {
+    // Replaces the scene by a bundled one.
+    void ReadScene(const std::string& path = demoScene) {
         ip.ResetScene();
         record.rootNode = ip.GetRootNode();
         CStr error;
-        ASSERT_EQ(ReadSceneDescription(&ip, demoScene.c_str(), error), 1) << error.data();
+        ASSERT_EQ(ReadSceneDescription(&ip, path.c_str(), error), 1) << error.data();
     }
 
     // Exports the scene to the exchange path and lets the painter work on it with every map and value it
@@ -166,7 +168,7 @@ class AllocationSweep : public ::testing::Test {
     // The scene with the painter's work imported, and a saver node holding a text longer than the
     // node's first buffer, so that loading it allocates.
     void PaintedSceneWithSaverNode() {
-        ReadDemoScene();
+        ReadScene();
         const Bytes painted = PaintedReturnFile();
         PrepareImport(painted);
         ASSERT_EQ(ImportReturnFile(record, exchangePath.c_str()), 1);
@@ -212,7 +214,12 @@ class AllocationSweep : public ::testing::Test {
 };
 
 TEST_F(AllocationSweep, AnExportWritesTheWholeFileOrRefusesAndLeavesNone) {
-    ReadDemoScene();
+    ReadScene();
+    SweepExport();
+}
+
+TEST_F(AllocationSweep, AnExportOfMeshesWithoutChannelOneWritesTheWholeFileOrRefuses) {
+    ReadScene(unmappedScene);
     SweepExport();
 }
 
@@ -222,7 +229,7 @@ TEST_F(AllocationSweep, AnExportOfAPaintedSceneEvaluatesItsModifiersOrRefuses) {
 }
 
 TEST_F(AllocationSweep, AnImportAppliesTheWholeFileOrLeavesTheSceneAsItWas) {
-    ReadDemoScene();
+    ReadScene();
     const Bytes painted = PaintedReturnFile();
     PrepareImport(painted);
     ASSERT_EQ(ImportReturnFile(record, exchangePath.c_str()), 1);
@@ -230,7 +237,7 @@ TEST_F(AllocationSweep, AnImportAppliesTheWholeFileOrLeavesTheSceneAsItWas) {
     const std::string imported = SceneReport(&ip);
 
     const unsigned long long runs = Sweep([&](unsigned long long n) {
-        ReadDemoScene();
+        ReadScene();
         PrepareImport(painted);
         const std::string before = SceneReport(&ip);
         const std::vector<INode*> nodes = NodesBelow(ip.GetRootNode());
@@ -283,13 +290,13 @@ TEST_F(AllocationSweep, ALoadReadsTheWholeSceneOrRefusesAndKeepsTheSceneItHad) {
     CStr error;
     ASSERT_EQ(SaveSceneFile(&ip, scenePath.c_str(), error), 1) << error.data();
     const Bytes saved = ReadFileBytes(scenePath);
-    ReadDemoScene();
+    ReadScene();
     ASSERT_EQ(LoadSceneFile(&ip, scenePath.c_str(), error), 1) << error.data();
     const std::string whole = SceneReport(&ip);
     const std::string resavedPath = scenePath + ".resaved";
 
     const unsigned long long runs = Sweep([&](unsigned long long n) {
-        ReadDemoScene();
+        ReadScene();
         const std::string before = SceneReport(&ip);
         int result = -1;
         const bool failed =

@@ -10,9 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <string>
 
 namespace {
 
@@ -214,36 +212,6 @@ TEST_F(MeshWriter, SphericalCornersOfFacesThatJumpAcrossALargeVertexArray) {
             if (++wrong == 5)
                 return;
         }
-}
-
-// Every host allocation of an export of a mesh without channel 1 fails in turn: each run is refused with
-// no file left, or writes the file that an export with memory to spare writes.
-TEST_F(MeshWriter, SphericalExportRefusedOrWholeWhateverAllocationFails) {
-    AddNode("Ball",
-            NewMeshObject({{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {-1.0f, -1.0f, -1.0f}},
-                          {{0, 1, 2}, {3, 2, 1}, {0, 3, 7}}))
-        ->SetMtl(NewStandardMaterial("Ball"));
-    const std::string path = TempFilePath("mesh_spherical_sweep.bin");
-    ASSERT_EQ(1, ExportScene(record, path.c_str(), nullptr, AllNodes));
-    ClearExportLists(record);
-    const Bytes whole = ReadFileBytes(path);
-    for (unsigned long long n = 1;; ++n) {
-        SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
-        std::filesystem::remove(path);
-        SetHostAllocationFailureAt(n);
-        const int result = ExportScene(record, path.c_str(), nullptr, AllNodes);
-        const bool failed = HostAllocationFailed();
-        SetHostAllocationFailure(false);
-        ClearExportLists(record);
-        if (!failed) {
-            EXPECT_EQ(1, result);
-            EXPECT_EQ(whole, ReadFileBytes(path));
-            EXPECT_GT(n, 3u) << "the export allocates from the host's heap";
-            return;
-        }
-        EXPECT_EQ(0, result);
-        EXPECT_FALSE(FileExists(path));
-    }
 }
 
 TEST_F(MeshWriter, SphericalUVOfAPointAboveTheCentre) {
