@@ -213,6 +213,14 @@ Bytes Pattern(size_t length, int seed) {
     return bytes;
 }
 
+// Large files compared by their size and the offset of their first difference, not byte by byte.
+void ExpectSameBytes(const Bytes& expected, const Bytes& written) {
+    ASSERT_EQ(expected.size(), written.size());
+    const size_t firstDifference =
+        size_t(std::mismatch(expected.begin(), expected.end(), written.begin()).first - expected.begin());
+    EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
+}
+
 // The writer keeps a megabyte of the file in memory: chunks that start before it is handed to the file
 // and end after, blocks larger than it and blocks that fill it piece by piece all keep their bytes, and
 // every size reaches the header, in the buffer or already in the file.
@@ -245,11 +253,7 @@ TEST_F(ChunkFileTest, ChunksAndBlocksLargerThanTheWritersBufferKeepTheirBytesAnd
     for (int i = 0; i < pieces; ++i)
         expected.insert(expected.end(), piece.begin(), piece.end());
     expected.insert(expected.end(), endChunk.begin(), endChunk.end());
-    const Bytes written = Contents();
-    ASSERT_EQ(expected.size(), written.size());
-    const size_t firstDifference =
-        size_t(std::mismatch(expected.begin(), expected.end(), written.begin()).first - expected.begin());
-    EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
+    ExpectSameBytes(expected, Contents());
 }
 
 // Room handed out in the writer's buffer and filled afterwards lands where a Write of the same bytes would:
@@ -278,11 +282,7 @@ TEST_F(ChunkFileTest, PayloadRoomFilledInPlaceLandsWhereWrittenBytesWould) {
     for (int i = 0; i < pieces; ++i)
         expected = expected + piece + few;
     expected = expected + endChunk;
-    const Bytes written = Contents();
-    ASSERT_EQ(expected.size(), written.size());
-    const size_t firstDifference =
-        size_t(std::mismatch(expected.begin(), expected.end(), written.begin()).first - expected.begin());
-    EXPECT_EQ(expected.size(), firstDifference) << "the first byte that differs";
+    ExpectSameBytes(expected, Contents());
 }
 
 // Writers open at the same time each have a buffer of their own, also when one of them takes over the
