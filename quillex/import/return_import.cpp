@@ -6,14 +6,13 @@
 #include "exchange/exchange_contract.h"
 #include "modifier/uvw_modifier.h"
 #include "record/exported_objects.h"
+#include "record/host_allocator.h"
 #include "scene_targets.h"
 
 #include <cstdint>
 #include <new>
 #include <string>
-#include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -56,10 +55,10 @@ struct ImportTargets {
     const UtilityRecord& record;
     ExportedObjects exported;
     SceneTargets scene;
-    std::vector<NewModifier> modifiers;
-    std::unordered_map<const void*, size_t> modifierOfObject;
-    std::vector<FieldChange> fields;
-    std::vector<FileChange> files;
+    HostVector<NewModifier> modifiers;
+    HostMap<const void*, size_t> modifierOfObject;
+    HostVector<FieldChange> fields;
+    HostVector<FileChange> files;
 };
 
 // ---------------------------------------------------------------------------------------------------
