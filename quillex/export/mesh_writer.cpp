@@ -188,6 +188,22 @@ class SphericalVertices {
         const Point3 origin = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
         outside = {noIndex, {origin.x, origin.y}};
     }
+    // Computes the vertices of a run of faces ahead, when their indices lie closer together than the
+    // table's size, as the faces of most meshes do: one after the other in a loop whose computations do
+    // not wait for each other, as they do when each waits for the face that needs it.
+    void Prepare(const Face* faces, int n) {
+        DWORD low = noIndex, high = 0;
+        for (const Face* face = faces; face < faces + n; ++face)
+            for (const DWORD index : face->v)
+                if (index < count) {
+                    low = index < low ? index : low;
+                    high = index > high ? index : high;
+                }
+        if (low > high || high - low >= tableSize)
+            return;
+        for (DWORD index = low; index <= high; ++index)
+            Of(index);
+    }
     // (u, v) of the vertex, or of the origin for an index outside the vertex array.
     std::array<float, 2> Of(DWORD index) {
         if (index >= count)
@@ -227,6 +243,7 @@ void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     SphericalVertices vertices(mesh, UsedCentre(mesh));
     WriteInt(chunkFile, mesh.numFaces);
     WriteRecords(chunkFile, mesh.numFaces, UV_BYTES_PER_FACE, [&](int first, int n, unsigned char* out) {
+        vertices.Prepare(mesh.faces + first, n);
         for (const Face* face = mesh.faces + first; n-- > 0; ++face) {
             std::array<float, 2> a = vertices.Of(face->v[0]), b = vertices.Of(face->v[1]),
                                  c = vertices.Of(face->v[2]);
