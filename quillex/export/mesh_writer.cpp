@@ -179,19 +179,21 @@ Point3 UsedCentre(const Mesh& mesh) {
 // face first needs it and kept in a small table while no other index takes its place. Faces that lie
 // near each other mostly use vertices that lie near each other, so each vertex is computed about once,
 // and the export needs no array as large as the mesh: under Wine such an array is new memory for every
-// export, and bringing in its pages costs more than computing its coordinates.
+// export, and bringing in its pages costs more than computing its coordinates. Faces that use their
+// vertices in no such order would have them computed again and again: once the table has computed a
+// quarter more coordinates than the mesh has vertices, every vertex is computed once into an array of
+// them all.
 class SphericalVertices {
   public:
     SphericalVertices(const Mesh& mesh, const Point3& centre)
         : verts(mesh.verts), count(static_cast<DWORD>(mesh.numVerts)), centre(centre),
-          table(tableSize, Entry{noIndex, {}}) {
-        const Point3 origin = SphericalUV(Point3(0.0f, 0.0f, 0.0f) - centre);
-        outside = {noIndex, {origin.x, origin.y}};
-    }
+          table(tableSize, Entry{noIndex, {}}), outside(UV(Point3(0.0f, 0.0f, 0.0f))) {}
     // Computes the vertices of a run of faces ahead, when their indices lie closer together than the
     // table's size, as the faces of most meshes do: one after the other in a loop whose computations do
     // not wait for each other, as they do when each waits for the face that needs it.
     void Prepare(const Face* faces, int n) {
+        if (!all.empty())
+            return;
         DWORD low = noIndex, high = 0;
         for (const Face* face = faces; face < faces + n; ++face)
             for (const DWORD index : face->v)
@@ -207,13 +209,9 @@ class SphericalVertices {
     // (u, v) of the vertex, or of the origin for an index outside the vertex array.
     std::array<float, 2> Of(DWORD index) {
         if (index >= count)
-            return outside.uv;
-        Entry& entry = table[index & (tableSize - 1)];
-        if (entry.index != index) {
-            const Point3 uv = SphericalUV(Finite(verts[index]) - centre);
-            entry = {index, {uv.x, uv.y}};
-        }
-        return entry.uv;
+            return outside;
+        const Entry& entry = table[index & (tableSize - 1)];
+        return entry.index == index ? entry.uv : Compute(index);
     }
 
   private:
@@ -226,11 +224,32 @@ class SphericalVertices {
     // Never a vertex index: a mesh has at most INT_MAX vertices.
     static const DWORD noIndex = 0xFFFFFFFFu;
 
+    std::array<float, 2> UV(const Point3& point) const {
+        const Point3 uv = SphericalUV(Finite(point) - centre);
+        return {uv.x, uv.y};
+    }
+    // A vertex that is not in the table: from the array of them all once there is one, else computed
+    // into the table. Entries stay right when the array comes, as a vertex's coordinates never change.
+    std::array<float, 2> Compute(DWORD index) {
+        if (all.empty() && ++computed > count + count / 4) {
+            all.resize(count);
+            for (DWORD i = 0; i < count; ++i)
+                all[i] = UV(verts[i]);
+        }
+        if (!all.empty())
+            return all[index];
+        Entry& entry = table[index & (tableSize - 1)];
+        entry = {index, UV(verts[index])};
+        return entry.uv;
+    }
+
     const Point3* verts;
     DWORD count;
     Point3 centre;
     HostVector<Entry> table;
-    Entry outside;
+    std::array<float, 2> outside;
+    DWORD computed = 0;
+    HostVector<std::array<float, 2>> all;
 };
 
 // Texture corners of a mesh without map channel 1: spherical coordinates around the centre of the box

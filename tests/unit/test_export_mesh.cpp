@@ -173,10 +173,10 @@ TEST_F(MeshWriter, SphericalFallbackWithSeamCorrection) {
 }
 
 // Many vertices, used by faces whose corners lie far apart in the vertex array and come back to the same
-// vertices later: every corner gets its own vertex's coordinates, whatever other vertices the faces
-// between used.
+// vertices later, more often than there are vertices: every corner gets its own vertex's coordinates,
+// whatever other vertices the faces between used.
 TEST_F(MeshWriter, SphericalCornersOfFacesThatJumpAcrossALargeVertexArray) {
-    const DWORD stride = 8192, perRow = 700;
+    const DWORD stride = 8192, perRow = stride;
     // Points of the equator between -80 and 80 degrees, all different: no face crosses the seam, so each
     // corner is its vertex's own coordinate. The six axis points make the box [-1, 1]^3 around the origin.
     std::vector<Point3> vertices;
