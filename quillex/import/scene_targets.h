@@ -22,8 +22,10 @@ class SceneTargets {
     bool UsesMaterial(const Mtl* material) const { return materials.count(material) != 0; }
 
     // The nodes of the scene that share node's object reference, node among them; node alone when it
-    // has no object or has left the scene. Allocates nothing: the scene may already be half changed.
+    // has no object or has left the scene, a span over the caller's pointer, which must outlive it.
+    // Allocates nothing: the scene may already be half changed.
     std::span<INode* const> Sharing(INode* const& node) const;
+    std::span<INode* const> Sharing(INode*&& node) const = delete;
 
   private:
     void AddMaterial(Mtl* material);
