@@ -187,7 +187,7 @@ class SphericalVertices {
   public:
     SphericalVertices(const Mesh& mesh, const Point3& centre)
         : verts(mesh.verts), count(static_cast<DWORD>(mesh.numVerts)), centre(centre),
-          table(tableSize, Entry{noIndex, {}}), outside(UV(Point3(0.0f, 0.0f, 0.0f))) {}
+          table(TableSize(count), Entry{noIndex, {}}), outside(UV(Point3(0.0f, 0.0f, 0.0f))) {}
     // Computes the vertices of a run of faces ahead, when their indices lie closer together than the
     // table's size, as the faces of most meshes do: one after the other in a loop whose computations do
     // not wait for each other, as they do when each waits for the face that needs it.
@@ -201,7 +201,7 @@ class SphericalVertices {
                     low = index < low ? index : low;
                     high = index > high ? index : high;
                 }
-        if (low > high || high - low >= tableSize)
+        if (low > high || high - low >= table.size())
             return;
         for (DWORD index = low; index <= high; ++index)
             Of(index);
@@ -210,7 +210,7 @@ class SphericalVertices {
     std::array<float, 2> Of(DWORD index) {
         if (index >= count)
             return outside;
-        const Entry& entry = table[index & (tableSize - 1)];
+        const Entry& entry = table[index & (table.size() - 1)];
         return entry.index == index ? entry.uv : Compute(index);
     }
 
@@ -219,8 +219,15 @@ class SphericalVertices {
         DWORD index;
         std::array<float, 2> uv;
     };
-    // Entries of the table, a power of two: 96 KiB, which stays in the cache.
-    static const DWORD tableSize = 8192;
+    // Entries of the table, a power of two: at most 96 KiB, which stays in the cache, and no more than
+    // the vertices need, as a scene may hold thousands of small meshes.
+    static const DWORD largestTable = 8192;
+    static size_t TableSize(DWORD vertices) {
+        size_t size = 1;
+        while (size < vertices && size < largestTable)
+            size *= 2;
+        return size;
+    }
     // Never a vertex index: a mesh has at most INT_MAX vertices.
     static const DWORD noIndex = 0xFFFFFFFFu;
 
@@ -238,7 +245,7 @@ class SphericalVertices {
         }
         if (!all.empty())
             return all[index];
-        Entry& entry = table[index & (tableSize - 1)];
+        Entry& entry = table[index & (table.size() - 1)];
         entry = {index, UV(verts[index])};
         return entry.uv;
     }
