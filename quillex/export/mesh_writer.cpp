@@ -187,7 +187,8 @@ class SphericalVertices {
   public:
     SphericalVertices(const Mesh& mesh, const Point3& centre)
         : verts(mesh.verts), count(static_cast<DWORD>(mesh.numVerts)), centre(centre),
-          table(TableSize(count), Entry{noIndex, {}}), outside(UV(Point3(0.0f, 0.0f, 0.0f))) {}
+          mask(TableSize(count) - 1), table(mask + 1, Entry{noIndex, {}}),
+          outside(UV(Point3(0.0f, 0.0f, 0.0f))) {}
     // Computes the vertices of a run of faces ahead, when their indices lie closer together than the
     // table's size, as the faces of most meshes do: one after the other in a loop whose computations do
     // not wait for each other, as they do when each waits for the face that needs it.
@@ -201,7 +202,7 @@ class SphericalVertices {
                     low = index < low ? index : low;
                     high = index > high ? index : high;
                 }
-        if (low > high || high - low >= table.size())
+        if (low > high || high - low > mask)
             return;
         for (DWORD index = low; index <= high; ++index)
             Of(index);
@@ -210,7 +211,7 @@ class SphericalVertices {
     std::array<float, 2> Of(DWORD index) {
         if (index >= count)
             return outside;
-        const Entry& entry = table[index & (table.size() - 1)];
+        const Entry& entry = table[index & mask];
         return entry.index == index ? entry.uv : Compute(index);
     }
 
@@ -222,8 +223,8 @@ class SphericalVertices {
     // Entries of the table, a power of two: at most 96 KiB, which stays in the cache, and no more than
     // the vertices need, as a scene may hold thousands of small meshes.
     static const DWORD largestTable = 8192;
-    static size_t TableSize(DWORD vertices) {
-        size_t size = 1;
+    static DWORD TableSize(DWORD vertices) {
+        DWORD size = 1;
         while (size < vertices && size < largestTable)
             size *= 2;
         return size;
@@ -245,7 +246,7 @@ class SphericalVertices {
         }
         if (!all.empty())
             return all[index];
-        Entry& entry = table[index & (table.size() - 1)];
+        Entry& entry = table[index & mask];
         entry = {index, UV(verts[index])};
         return entry.uv;
     }
@@ -253,6 +254,7 @@ class SphericalVertices {
     const Point3* verts;
     DWORD count;
     Point3 centre;
+    DWORD mask; // the table's size less one
     HostVector<Entry> table;
     std::array<float, 2> outside;
     DWORD computed = 0;
