@@ -4,23 +4,13 @@
 #include "quillex/exchange/chunk_file.h"
 #include "quillex/exchange/chunk_ids.h"
 
+#include "memory_file.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
-
-#include <unistd.h>
 
 namespace {
-
-const std::string& InputPath() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() / ("fuzz_chunk_reader_" + std::to_string(getpid()) + ".bin"))
-            .string();
-    return path;
-}
 
 void Walk(ChunkFile& reader, uint32_t count) {
     ChunkHeader header;
@@ -43,13 +33,9 @@ void Walk(ChunkFile& reader, uint32_t count) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* out = fopen(InputPath().c_str(), "wb");
-    if (!out)
-        abort();
-    if (fwrite(data, 1, size, out) != size || fclose(out) != 0)
-        abort();
+    static MemoryFile file("chunks");
     ChunkFile reader;
-    if (!reader.Open(InputPath().c_str(), ChunkFile::ForReading))
+    if (!reader.Open(file.Hold(data, size).c_str(), ChunkFile::ForReading))
         abort();
     Walk(reader, UINT32_MAX);
     reader.Close();
