@@ -1,13 +1,14 @@
 #include "uvw_modifier.h"
 
+#include "record/host_allocator.h"
 #include "resources/resource.h"
 #include "resources/resource_strings.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -40,10 +41,11 @@ bool LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
     return true;
 }
 
-// The rest of the open chunk, read in blocks: its length is known only once it has been read.
-std::vector<unsigned char> ReadRestOfChunk(ILoad& iload) {
+// The rest of the open chunk, read in blocks: its length is known only once it has been read. Throws
+// std::bad_alloc when the host's heap cannot hold it.
+HostVector<unsigned char> ReadRestOfChunk(ILoad& iload) {
     const ULONG block = 1 << 16;
-    std::vector<unsigned char> bytes;
+    HostVector<unsigned char> bytes;
     for (;;) {
         const size_t filled = bytes.size();
         bytes.resize(filled + block);
@@ -65,7 +67,12 @@ int ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     iload.Read(&faceCount, sizeof faceCount, &read);
     if (read != sizeof faceCount || faceCount <= 0)
         return 1;
-    const std::vector<unsigned char> bytes = ReadRestOfChunk(iload);
+    HostVector<unsigned char> bytes;
+    try {
+        bytes = ReadRestOfChunk(iload);
+    } catch (const std::bad_alloc&) {
+        return 0; // the host's loader must not see the exception
+    }
     if (bytes.size() / bytesPerFace != size_t(faceCount) || bytes.size() % bytesPerFace != 0)
         return 1;
     Coordinates uvw = NewCoordinates(3 * size_t(faceCount));
