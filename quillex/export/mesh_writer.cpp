@@ -145,7 +145,7 @@ void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
 // Adds 1 to each of the three coordinates that lies more than half a turn below the largest of them, so
 // that a face across the seam does not span the whole texture. Without branches, as faces cross the
 // seam at random: a coordinate that stays gets 0.0 added, which keeps its bits, because spherical
-// coordinates are never zero or NaN (see SphericalUV).
+// coordinates are never zero or NaN (see SphericalU).
 void CorrectSeam(float& a, float& b, float& c) {
     float largest = a;
     largest = b > largest ? b : largest;
@@ -175,6 +175,40 @@ Point3 UsedCentre(const Mesh& mesh) {
                   (box.pmin.z + box.pmax.z) * 0.5f);
 }
 
+// u from a longitude and v from a latitude in [-pi, pi]. Neither is ever NaN or zero for an angle that
+// is not NaN: no float lies on the constants that move the angles to zero, nor within a rounding of them.
+float SphericalU(float longitude) {
+    return static_cast<float>((longitude + 3.14159265359) * 0.159154943092);
+}
+float SphericalV(float latitude) {
+    return static_cast<float>((latitude + 1.5707963268) * 0.318309886184);
+}
+
+// Points whose spherical coordinates are computed together: their arctangents go through the vector
+// lanes side by side.
+const int sphericalGroup = 64;
+
+// Spherical coordinates (u, v) of n points around a centre, non-finite components read as 0.0: uv[i] is
+// SphericalUV(Finite(points[i]) - centre).
+void SphericalUVs(const Point3* points, int n, const Point3& centre, std::array<float, 2>* uv) {
+    float x[sphericalGroup], y[sphericalGroup], z[sphericalGroup], across[sphericalGroup];
+    float longitude[sphericalGroup], latitude[sphericalGroup];
+    for (int first = 0; first < n; first += sphericalGroup) {
+        const int count = n - first < sphericalGroup ? n - first : sphericalGroup;
+        for (int i = 0; i < count; ++i) {
+            const Point3 p = Finite(points[first + i]) - centre;
+            x[i] = p.x;
+            y[i] = p.y;
+            z[i] = p.z;
+            across[i] = sqrtf(p.x * p.x + p.y * p.y);
+        }
+        Arctangents2(x, y, longitude, static_cast<size_t>(count));
+        Arctangents2(z, across, latitude, static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            uv[first + i] = {SphericalU(longitude[i]), SphericalV(latitude[i])};
+    }
+}
+
 // The spherical coordinates of a mesh's vertices around a centre, by vertex index, each computed when a
 // face first needs it and kept in a small table while no other index takes its place. Faces that lie
 // near each other mostly use vertices that lie near each other, so each vertex is computed about once,
@@ -187,11 +221,12 @@ class SphericalVertices {
   public:
     SphericalVertices(const Mesh& mesh, const Point3& centre)
         : verts(mesh.verts), count(static_cast<DWORD>(mesh.numVerts)), centre(centre),
-          mask(TableSize(count) - 1), table(mask + 1, Entry{noIndex, {}}),
-          outside(UV(Point3(0.0f, 0.0f, 0.0f))) {}
+          mask(TableSize(count) - 1), table(mask + 1, Entry{noIndex, {}}) {
+        const Point3 origin(0.0f, 0.0f, 0.0f);
+        SphericalUVs(&origin, 1, centre, &outside);
+    }
     // Computes the vertices of a run of faces ahead, when their indices lie closer together than the
-    // table's size, as the faces of most meshes do: one after the other in a loop whose computations do
-    // not wait for each other, as they do when each waits for the face that needs it.
+    // table's size, as the faces of most meshes do: those that the table lacks, in groups.
     void Prepare(const Face* faces, int n) {
         if (!all.empty())
             return;
@@ -204,8 +239,18 @@ class SphericalVertices {
                 }
         if (low > high || high - low > mask)
             return;
-        for (DWORD index = low; index <= high; ++index)
-            Of(index);
+        DWORD missing[sphericalGroup];
+        int lacking = 0;
+        for (DWORD index = low; index <= high; ++index) {
+            if (table[index & mask].index == index)
+                continue;
+            missing[lacking++] = index;
+            if (lacking == sphericalGroup) {
+                ComputeIntoTable(missing, lacking);
+                lacking = 0;
+            }
+        }
+        ComputeIntoTable(missing, lacking);
     }
     // (u, v) of the vertex, or of the origin for an index outside the vertex array.
     std::array<float, 2> Of(DWORD index) {
@@ -232,23 +277,28 @@ class SphericalVertices {
     // Never a vertex index: a mesh has at most INT_MAX vertices.
     static const DWORD noIndex = 0xFFFFFFFFu;
 
-    std::array<float, 2> UV(const Point3& point) const {
-        const Point3 uv = SphericalUV(Finite(point) - centre);
-        return {uv.x, uv.y};
+    // Computes n vertices (n at most sphericalGroup) into their entries of the table.
+    void ComputeIntoTable(const DWORD* indices, int n) {
+        Point3 points[sphericalGroup];
+        std::array<float, 2> uv[sphericalGroup];
+        for (int i = 0; i < n; ++i)
+            points[i] = verts[indices[i]];
+        SphericalUVs(points, n, centre, uv);
+        for (int i = 0; i < n; ++i)
+            table[indices[i] & mask] = {indices[i], uv[i]};
+        computed += static_cast<uint64_t>(n);
     }
     // A vertex that is not in the table: from the array of them all once there is one, else computed
     // into the table. Entries stay right when the array comes, as a vertex's coordinates never change.
     std::array<float, 2> Compute(DWORD index) {
-        if (all.empty() && ++computed > count + count / 4) {
+        if (all.empty() && computed + 1 > count + count / 4ull) {
             all.resize(count);
-            for (DWORD i = 0; i < count; ++i)
-                all[i] = UV(verts[i]);
+            SphericalUVs(verts, static_cast<int>(count), centre, all.data());
         }
         if (!all.empty())
             return all[index];
-        Entry& entry = table[index & mask];
-        entry = {index, UV(verts[index])};
-        return entry.uv;
+        ComputeIntoTable(&index, 1);
+        return table[index & mask].uv;
     }
 
     const Point3* verts;
@@ -257,7 +307,7 @@ class SphericalVertices {
     DWORD mask; // the table's size less one
     HostVector<Entry> table;
     std::array<float, 2> outside;
-    DWORD computed = 0;
+    uint64_t computed = 0;
     HostVector<std::array<float, 2>> all;
 };
 
@@ -349,12 +399,8 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
     return MeshMissing(evaluated, mesh) ? 0 : 1;
 }
 
-// For a point without NaN components, u and v are neither NaN nor zero: its arctangents in [-pi, pi] are
-// floats, and no float lies on the constants that move them to zero, nor within a rounding of them.
 Point3 SphericalUV(const Point3& point) {
-    const float x = point.x, y = point.y, z = point.z;
-    const float u = static_cast<float>((Arctangent2(x, y) + 3.14159265359) * 0.159154943092);
-    const float v =
-        static_cast<float>((Arctangent2(z, sqrtf(x * x + y * y)) + 1.5707963268) * 0.318309886184);
-    return Point3(u, v, 0.0f);
+    std::array<float, 2> uv;
+    SphericalUVs(&point, 1, Point3(0.0f, 0.0f, 0.0f), &uv);
+    return Point3(uv[0], uv[1], 0.0f);
 }

@@ -26,5 +26,5 @@ int WriteMeshNode(UtilityRecord& record, INode* node, const SlotCell* slots, Chu
                   ParentChoice parents);
 
 // Texture coordinates (u, v, 0) of a point seen from the centre of a sphere: u from the longitude
-// (measured from +y towards +x), v from the latitude.
+// (measured from +y towards +x), v from the latitude. A non-finite component is read as 0.0.
 Point3 SphericalUV(const Point3& point);

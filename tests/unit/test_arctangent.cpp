@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,27 @@ TEST(Arctangent, WithinOneUlpEverywhere) {
             worst = std::max(worst, UlpError(-1.0f, -static_cast<float>(ratio) * x));
         }
     EXPECT_LE(worst, 1.0);
+}
+
+// Arrays of every length around the vector width, the last group short, and the result written over the
+// first array: the same bits as one call per point, specials included.
+TEST(Arctangent, ArraysGiveTheAnglesOfSinglePoints) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const float specials[] = {0.0f, -0.0f, inf, -inf, std::nanf(""), 1e-45f, 3e38f};
+    for (size_t n = 0; n <= 9; ++n) {
+        std::vector<float> ys(n), xs(n), expected(n);
+        for (size_t i = 0; i < n; ++i) {
+            ys[i] = i % 3 == 2 ? specials[random() % 7] : unit(random);
+            xs[i] = i % 4 == 3 ? specials[random() % 7] : unit(random);
+            expected[i] = Arctangent2(ys[i], xs[i]);
+        }
+        Arctangents2(ys.data(), xs.data(), ys.data(), n);
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", point " << i);
+            EXPECT_EQ(Bits(ys[i]), Bits(expected[i]));
+        }
+    }
 }
 
 } // namespace
