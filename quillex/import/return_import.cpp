@@ -326,6 +326,15 @@ Prepared PrepareMaterial(ImportTargets& targets, ChunkPayload& payload, uint64_t
     return Prepared::Ready;
 }
 
+// The bitmap texture on a map channel that is switched on, else null.
+BitmapTex* BitmapInUse(StdMat2* material, int channel) {
+    if (material->GetMapState(channel) <= 0)
+        return nullptr;
+    Texmap* texture = material->GetSubTexmap(channel);
+    return texture && texture->ClassID() == Class_ID(BMTEX_CLASS_ID, 0) ? static_cast<BitmapTex*>(texture)
+                                                                        : nullptr;
+}
+
 // Applies the selected fields in file order, each seeing the effect of those before it.
 void ApplyMaterials(ImportTargets& targets, TimeValue t) {
     FileChange* nextFile = targets.files.data();
@@ -398,20 +407,16 @@ void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName
     const int channel = material->StdIDToChannel(standardId);
     if (channel < 0)
         return;
-    if (material->GetMapState(channel) > 0) {
-        Texmap* texture = material->GetSubTexmap(channel);
-        if (texture && texture->ClassID() == Class_ID(BMTEX_CLASS_ID, 0)) {
-            auto* bitmap = static_cast<BitmapTex*>(texture);
-            bitmap->SetMapName(fileName, false);
-            bitmap->ActivateTexDisplay(TRUE);
-            return;
-        }
+    BitmapTex* bitmap = BitmapInUse(material, channel);
+    const bool replacing = !bitmap;
+    if (replacing) {
+        bitmap = spare;
+        spare = nullptr;
     }
-    BitmapTex* bitmap = spare;
-    spare = nullptr;
     bitmap->SetMapName(fileName, false);
     bitmap->ActivateTexDisplay(TRUE);
-    material->SetSubTexmap(channel, bitmap);
+    if (replacing)
+        material->SetSubTexmap(channel, bitmap);
 }
 
 int ImportReturnFile(UtilityRecord& record, const char* exchangePath) {

@@ -16,7 +16,7 @@
 int ImportReturnFile(UtilityRecord& record, const char* exchangePath);
 
 // Puts the bitmap file fileName on the map channel of material's standard map ID standardId: into the
-// bitmap texture the channel holds (its map switch untouched), otherwise into spare, a new bitmap
+// bitmap texture the channel holds when its map is switched on, otherwise into spare, a new bitmap
 // texture, which then replaces the channel's map and is taken (spare becomes null). Nothing happens when
 // the material has no channel for the ID.
 void ApplyChannelTexture(StdMat2* material, int standardId, const char* fileName, BitmapTex*& spare);
