@@ -1,12 +1,10 @@
 #include "uvw_modifier.h"
 
-#include "record/host_allocator.h"
 #include "resources/resource.h"
 #include "resources/resource_strings.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -41,25 +39,46 @@ bool LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
     return true;
 }
 
-// The rest of the open chunk, read in blocks: its length is known only once it has been read. Throws
-// std::bad_alloc when the host's heap cannot hold it.
-HostVector<unsigned char> ReadRestOfChunk(ILoad& iload) {
-    const ULONG block = 1 << 16;
-    HostVector<unsigned char> bytes;
+// The coordinates of faceCount faces from the rest of the open chunk, which must hold exactly their
+// bytes. They are read into an array that doubles as the chunk proves to hold more, up to the size the
+// count asks for: a count that the chunk does not back costs at most twice the bytes that were there,
+// and a chunk that does costs no copy of the whole. Null when the chunk's length does not match the
+// count, or when the host's heap cannot hold the array (then outOfMemory is set).
+Coordinates ReadCoordinateArray(ILoad& iload, int faceCount, bool& outOfMemory) {
+    const size_t wanted = 3 * size_t(faceCount);
+    size_t capacity = std::min<size_t>(wanted, 1 << 14), filled = 0;
+    Coordinates uvw = NewCoordinates(capacity);
     for (;;) {
-        const size_t filled = bytes.size();
-        bytes.resize(filled + block);
+        if (!uvw) {
+            outOfMemory = true;
+            return nullptr;
+        }
+        // Whole coordinates, at most a gibibyte at a time: the host's reader counts in 32 bits.
+        const ULONG asked =
+            ULONG(std::min<size_t>(capacity - filled, (size_t(1) << 30) / sizeof(Point3)) * sizeof(Point3));
         ULONG read = 0;
-        iload.Read(bytes.data() + filled, block, &read);
-        bytes.resize(filled + std::min(read, block));
-        if (read < block)
-            return bytes;
+        iload.Read(uvw.get() + filled, asked, &read);
+        if (read != asked)
+            return nullptr; // the chunk ended before the count's coordinates
+        filled += asked / sizeof(Point3);
+        if (filled == wanted) {
+            unsigned char beyond = 0;
+            iload.Read(&beyond, 1, &read);
+            return read == 0 ? std::move(uvw) : nullptr;
+        }
+        if (filled == capacity) {
+            capacity = std::min(wanted, 2 * capacity);
+            Coordinates larger = NewCoordinates(capacity);
+            if (larger)
+                std::memcpy(larger.get(), uvw.get(), filled * sizeof(Point3));
+            uvw = std::move(larger);
+        }
     }
 }
 
 // A UVW_DATA_CHUNK replaces the data: the face count, then 36 bytes per face. A count that is negative
-// or does not match the chunk's length leaves the data empty; nothing is allocated before the length of
-// the chunk has confirmed the count. 0 when the coordinates could not be allocated.
+// or does not match the chunk's length leaves the data empty. 0 when the coordinates could not be
+// allocated.
 int ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     data.SetCoordinates(nullptr, 0);
     int faceCount = 0;
@@ -67,18 +86,10 @@ int ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     iload.Read(&faceCount, sizeof faceCount, &read);
     if (read != sizeof faceCount || faceCount <= 0)
         return 1;
-    HostVector<unsigned char> bytes;
-    try {
-        bytes = ReadRestOfChunk(iload);
-    } catch (const std::bad_alloc&) {
-        return 0; // the host's loader must not see the exception
-    }
-    if (bytes.size() / bytesPerFace != size_t(faceCount) || bytes.size() % bytesPerFace != 0)
-        return 1;
-    Coordinates uvw = NewCoordinates(3 * size_t(faceCount));
-    if (!uvw)
+    bool outOfMemory = false;
+    Coordinates uvw = ReadCoordinateArray(iload, faceCount, outOfMemory);
+    if (outOfMemory)
         return 0;
-    std::memcpy(uvw.get(), bytes.data(), bytes.size());
     data.SetCoordinates(std::move(uvw), faceCount);
     return 1;
 }

@@ -309,6 +309,22 @@ TEST(UVWLocalData, LoadsACountThatDoesNotMatchItsChunkAsEmptyData) {
     }
 }
 
+// Coordinates of many faces are read in blocks that grow: they come back whole, and a chunk that holds
+// one coordinate less or one face more than its count is refused only at its end.
+TEST(UVWLocalData, LoadsManyFacesWholeAndRefusesOnesThatMissTheirCountAtTheEnd) {
+    auto data = Data(20000);
+    const std::vector<unsigned char> bytes = BytesOf(*data);
+    auto loaded = Load({MemoryChunk{UVW_DATA_CHUNK, bytes}});
+    ASSERT_EQ(loaded->numFaces, 20000);
+    EXPECT_EQ(BytesOf(*loaded), bytes);
+
+    std::vector<unsigned char> shortOfOne(bytes.begin(), bytes.end() - 12);
+    ExpectEmpty(*Load({MemoryChunk{UVW_DATA_CHUNK, shortOfOne}}));
+    std::vector<unsigned char> withOneMore = bytes;
+    withOneMore.insert(withOneMore.end(), bytes.begin() + 4, bytes.begin() + 40);
+    ExpectEmpty(*Load({MemoryChunk{UVW_DATA_CHUNK, withOneMore}}));
+}
+
 TEST(UVWLocalData, ABadChunkAfterAGoodOneLeavesTheDataEmpty) {
     auto data = Data(1);
     auto loaded = Load({MemoryChunk{UVW_DATA_CHUNK, BytesOf(*data)}, ChunkOf(UVW_DATA_CHUNK, 5, 0.0f)});
