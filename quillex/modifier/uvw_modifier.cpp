@@ -39,32 +39,34 @@ bool LayCoordinates(Mesh& mesh, const UVWLocalModData& data) {
     return true;
 }
 
-// The coordinates of faceCount faces from the rest of the open chunk, which must hold exactly their
-// bytes. They are read into an array that doubles as the chunk proves to hold more, up to the size the
-// count asks for: a count that the chunk does not back costs at most twice the bytes that were there,
-// and a chunk that does costs no copy of the whole. Null when the chunk's length does not match the
-// count, or when the host's heap cannot hold the array (then outOfMemory is set).
-Coordinates ReadCoordinateArray(ILoad& iload, int faceCount, bool& outOfMemory) {
+// Reads the coordinates of faceCount faces from the rest of the open chunk, which must hold exactly
+// their bytes, into an array that doubles as the chunk proves to hold more, up to the size the count
+// asks for: a count that the chunk does not back costs at most twice the bytes that were there, and a
+// chunk that does costs no copy of the whole. uvw is left null when the chunk's length does not match
+// the count. 0 when the host's heap cannot hold the array.
+int ReadCoordinateArray(ILoad& iload, int faceCount, Coordinates& uvw) {
     const size_t wanted = 3 * size_t(faceCount);
     size_t capacity = std::min<size_t>(wanted, 1 << 14), filled = 0;
-    Coordinates uvw = NewCoordinates(capacity);
+    uvw = NewCoordinates(capacity);
     for (;;) {
-        if (!uvw) {
-            outOfMemory = true;
-            return nullptr;
-        }
+        if (!uvw)
+            return 0;
         // Whole coordinates, at most a gibibyte at a time: the host's reader counts in 32 bits.
         const ULONG asked =
             ULONG(std::min<size_t>(capacity - filled, (size_t(1) << 30) / sizeof(Point3)) * sizeof(Point3));
         ULONG read = 0;
         iload.Read(uvw.get() + filled, asked, &read);
-        if (read != asked)
-            return nullptr; // the chunk ended before the count's coordinates
+        if (read != asked) { // the chunk ended before the count's coordinates
+            uvw.reset();
+            return 1;
+        }
         filled += asked / sizeof(Point3);
         if (filled == wanted) {
             unsigned char beyond = 0;
             iload.Read(&beyond, 1, &read);
-            return read == 0 ? std::move(uvw) : nullptr;
+            if (read != 0) // the chunk holds more than the count's coordinates
+                uvw.reset();
+            return 1;
         }
         if (filled == capacity) {
             capacity = std::min(wanted, 2 * capacity);
@@ -86,9 +88,8 @@ int ReadCoordinates(ILoad& iload, UVWLocalModData& data) {
     iload.Read(&faceCount, sizeof faceCount, &read);
     if (read != sizeof faceCount || faceCount <= 0)
         return 1;
-    bool outOfMemory = false;
-    Coordinates uvw = ReadCoordinateArray(iload, faceCount, outOfMemory);
-    if (outOfMemory)
+    Coordinates uvw;
+    if (!ReadCoordinateArray(iload, faceCount, uvw))
         return 0;
     data.SetCoordinates(std::move(uvw), faceCount);
     return 1;
