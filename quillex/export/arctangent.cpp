@@ -33,12 +33,15 @@ Doubles Select(Masks mask, Doubles a, Doubles b) {
                                      (reinterpret_cast<Masks>(b) & ~mask));
 }
 
+// The sign bit of a double in every lane.
+const Masks signBit = Masks{} + INT64_MIN;
+
 Masks SignBits(Doubles value) {
-    return reinterpret_cast<Masks>(value) & Masks{INT64_MIN, INT64_MIN};
+    return reinterpret_cast<Masks>(value) & signBit;
 }
 
 Doubles Magnitude(Doubles value) {
-    return reinterpret_cast<Doubles>(reinterpret_cast<Masks>(value) & ~Masks{INT64_MIN, INT64_MIN});
+    return reinterpret_cast<Doubles>(reinterpret_cast<Masks>(value) & ~signBit);
 }
 
 // atan(small / large) for 0 <= small <= large, 0 < large < infinity, in double precision. The ratio a is
