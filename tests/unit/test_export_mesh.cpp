@@ -45,6 +45,27 @@ class MeshWriter : public ::testing::Test {
         const Bytes& payload = file.chunks[0].payload;
         return Bytes(payload.begin() + 60, payload.end());
     }
+
+    // Exports a mesh without map channel 1 of the vertices and faces and two more faces over the six
+    // axis points moved by centre, so that the box is [-1, 1]^3 around centre when the other vertices
+    // lie within it; corners gets its texture corners, their count checked.
+    void ExportSphericalCorners(const char* name, const std::string& fileName, std::vector<Point3> vertices,
+                                std::vector<std::array<DWORD, 3>> faces, const Point3& centre,
+                                PayloadReader& corners) {
+        const DWORD axes = static_cast<DWORD>(vertices.size());
+        for (const Point3& p :
+             {Point3(1.0f, 0.0f, 0.0f), Point3(-1.0f, 0.0f, 0.0f), Point3(0.0f, 1.0f, 0.0f),
+              Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, -1.0f)})
+            vertices.push_back(p + centre);
+        faces.push_back({axes, axes + 2, axes + 4});
+        faces.push_back({axes + 1, axes + 3, axes + 5});
+
+        const Bytes written = MeshPart(AddNode(name, NewMeshObject(vertices, faces)), fileName);
+        const size_t cornersAt = 4 + 12 * vertices.size() + 4 + 16 * faces.size();
+        ASSERT_EQ(written.size(), cornersAt + 4 + 36 * faces.size());
+        corners = PayloadReader(Bytes(written.begin() + static_cast<long>(cornersAt), written.end()));
+        EXPECT_EQ(corners.I32(), static_cast<int>(faces.size()));
+    }
     UtilityRecord record;
 };
 
@@ -149,18 +170,9 @@ TEST_F(MeshWriter, SphericalFallbackWithSeamCorrection) {
             vertices.push_back(p + centre);
         faces.push_back({first, first + 1, first + 2});
     }
-    const DWORD axes = static_cast<DWORD>(vertices.size());
-    for (const Point3& p : {Point3(1.0f, 0.0f, 0.0f), Point3(-1.0f, 0.0f, 0.0f), Point3(0.0f, 1.0f, 0.0f),
-                            Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, -1.0f)})
-        vertices.push_back(p + centre);
-    faces.push_back({axes, axes + 2, axes + 4});
-    faces.push_back({axes + 1, axes + 3, axes + 5});
-
-    const Bytes written = MeshPart(AddNode("Ball", NewMeshObject(vertices, faces)), "mesh_spherical.bin");
-    const size_t cornersAt = 4 + 12 * vertices.size() + 4 + 16 * faces.size();
-    ASSERT_EQ(written.size(), cornersAt + 4 + 36 * faces.size());
-    PayloadReader corners(Bytes(written.begin() + static_cast<long>(cornersAt), written.end()));
-    EXPECT_EQ(corners.I32(), static_cast<int>(faces.size()));
+    PayloadReader corners({});
+    ASSERT_NO_FATAL_FAILURE(
+        ExportSphericalCorners("Ball", "mesh_spherical.bin", vertices, faces, centre, corners));
     for (const SphericalCase& test : cases) {
         SCOPED_TRACE(test.label);
         for (const Point3& expected : {test.uvA, test.uvB, test.uvC}) {
@@ -182,26 +194,17 @@ TEST_F(MeshWriter, SphericalCornersOfFacesThatJumpAcrossALargeVertexArray) {
     std::vector<Point3> vertices;
     for (DWORD i = 0; i < 3 * stride; ++i)
         vertices.push_back(OnEquator(-80.0f + 160.0f * float((i * 37) % 8191) / 8191.0f));
-    const DWORD axes = static_cast<DWORD>(vertices.size());
-    for (const Point3& p : {Point3(1.0f, 0.0f, 0.0f), Point3(-1.0f, 0.0f, 0.0f), Point3(0.0f, 1.0f, 0.0f),
-                            Point3(0.0f, -1.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, 0.0f, -1.0f)})
-        vertices.push_back(p);
     std::vector<std::array<DWORD, 3>> faces;
     for (DWORD i = 0; i < perRow; ++i)
         faces.push_back({i, i + stride, i + 2 * stride});
     for (DWORD i = 0; i < perRow; ++i)
         faces.push_back({i + 2 * stride, i + 1, i + stride + 3});
-    const size_t checked = faces.size();
-    faces.push_back({axes, axes + 2, axes + 4});
-    faces.push_back({axes + 1, axes + 3, axes + 5});
 
-    const Bytes written = MeshPart(AddNode("Far", NewMeshObject(vertices, faces)), "mesh_spherical_far.bin");
-    const size_t cornersAt = 4 + 12 * vertices.size() + 4 + 16 * faces.size();
-    ASSERT_EQ(written.size(), cornersAt + 4 + 36 * faces.size());
-    PayloadReader corners(Bytes(written.begin() + static_cast<long>(cornersAt), written.end()));
-    EXPECT_EQ(corners.I32(), static_cast<int>(faces.size()));
+    PayloadReader corners({});
+    ASSERT_NO_FATAL_FAILURE(ExportSphericalCorners("Far", "mesh_spherical_far.bin", vertices, faces,
+                                                   Point3(0.0f, 0.0f, 0.0f), corners));
     int wrong = 0;
-    for (size_t face = 0; face < checked; ++face)
+    for (size_t face = 0; face < faces.size(); ++face)
         for (const DWORD vertex : faces[face]) {
             const Point3 expected = SphericalUV(vertices[vertex]);
             const std::array<float, 3> uvw = corners.Vec3();
