@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Configures and builds one preset: scripts/build.sh windows|native
+# Configures and builds one preset, all of it or the named targets (and what they need):
+#   scripts/build.sh windows|native|bench [TARGET...]
 set -euo pipefail
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 windows|native" >&2
+if [ $# -lt 1 ]; then
+    echo "usage: $0 windows|native|bench [TARGET...]" >&2
     exit 2
 fi
 cd "$(dirname "$0")/.."
-cmake --preset "$1"
-cmake --build --preset "$1" -j 2
+preset=$1
+shift
+cmake --preset "$preset"
+if [ $# -eq 0 ]; then
+    cmake --build --preset "$preset" -j 2
+else
+    cmake --build --preset "$preset" -j 2 --target "$@"
+fi

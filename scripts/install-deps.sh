@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the builds and tests need, when any is missing (Debian 12, as root).
+# Installs the Debian packages a task needs, when any is missing (Debian 12, as root).
+#   scripts/install-deps.sh [main|tests|all]
+#   main   the main job: the MinGW-w64 cross build, Wine and Xvfb, the header-only libraries, GoogleTest's
+#          sources (the build configures its tests)
+#   tests  scripts/test-all.sh: main, and the native compiler and the glTF sample models some tests read
+#   all    (default) a developer's machine: tests, and clang (scripts/fuzz.sh) and clang-format
 set -euo pipefail
 
+set_name=${1:-all}
 packages=(
-    cmake ninja-build g++ clang clang-format
-    g++-mingw-w64-x86-64 wine64 wine xvfb xauth
-    googletest nlohmann-json3-dev libtinyobjloader-dev libstb-dev libtinygltf-dev assimp-testmodels
+    cmake ninja-build g++-mingw-w64-x86-64 wine64 wine xvfb xauth
+    googletest nlohmann-json3-dev libtinyobjloader-dev libstb-dev libtinygltf-dev
 )
+case $set_name in
+main) ;;
+tests) packages+=(g++ assimp-testmodels) ;;
+all) packages+=(g++ assimp-testmodels clang clang-format) ;;
+*)
+    echo "usage: $0 [main|tests|all]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

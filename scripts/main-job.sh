@@ -9,8 +9,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
-bash scripts/build.sh windows
+bash scripts/install-deps.sh main
+# The three programs of the exchange and what they need (hostcore.dll); no tests, no tools.
+bash scripts/build.sh windows qhost quillex qmpaint
 
 bin=$root/build/windows/bin
 work=$root/build/main-job

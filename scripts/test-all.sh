@@ -5,7 +5,18 @@ set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh || exit 1
+
+# timed NAME COMMAND...: runs the command and notes how long it took under NAME for the summary.
+timings=()
+timed() {
+    local name=$1 start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    timings+=("$name $((SECONDS - start)) s")
+    return $status
+}
+
+timed install bash scripts/install-deps.sh tests || exit 1
 
 export WINEPREFIX=$root/build/windows/wineprefix
 stop_wine() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
@@ -41,7 +52,7 @@ run_tests() {
 
 built=()
 for preset in native windows; do
-    if bash scripts/build.sh "$preset"; then
+    if timed "$preset-build" bash scripts/build.sh "$preset"; then
         built+=("$preset")
     else
         failed+=("$preset build")
@@ -50,7 +61,7 @@ for preset in native windows; do
 done
 for preset in "${built[@]}"; do
     if [ "$preset" = native ]; then
-        run_tests native ctest --preset native
+        timed native-tests run_tests native ctest --preset native
     else
         # One wineserver for the whole run: a program that starts while the server of the previous
         # one is shutting down can fail before it runs.
@@ -58,14 +69,14 @@ for preset in "${built[@]}"; do
         stop_wine
         /usr/lib/wine/wineserver -w
         /usr/lib/wine/wineserver -p
-        run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
+        timed windows-tests run_tests windows xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset windows
         stop_wine
     fi
 done
 
 # Both builds must write the same exchange files, apart from the fields that hold addresses.
 if [ ${#built[@]} -eq 2 ]; then
-    if xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/compare-builds.sh; then
+    if timed comparison xvfb-run -a -s "-screen 0 1280x1024x24" bash scripts/compare-builds.sh; then
         summary+=("both builds: the same exports of the bundled scenes")
     else
         failed+=("comparison of the two builds' exports")
@@ -80,4 +91,5 @@ if [ ${#failed[@]} -ne 0 ]; then
     echo "FAILED: ${failed[*]}"
 fi
 echo "tests: $passed_total passed, $failed_total failed"
+echo "times: ${timings[*]/%/,} total $SECONDS s"
 [ ${#failed[@]} -eq 0 ]
