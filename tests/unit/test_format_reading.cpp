@@ -121,7 +121,8 @@ enum class Mode { Scene, Selected, Object };
 struct Export {
     std::string scene;
     Mode mode;
-    std::string picked; // the picked node's name for Mode::Object
+    std::string picked; // for Mode::Object the picked node's name
+    size_t pickedAt;    // and its place among the scene's nodes (SceneHost::nodes)
 };
 
 std::string Describe(const Export& e) {
@@ -284,22 +285,37 @@ void CheckAgainstHost(const Export& e, SceneHost& scene, const ReadFile& read, F
     }
 }
 
+// The exports of a scene that the plug-in carries out: the whole scene, each node that the whole-scene
+// export paints, picked, and the selection when it holds such a node. Exports that would be refused are
+// not tried: in the Windows build the refusal's message box would wait for a user.
+std::vector<Export> ExportsOf(const char* scene) {
+    SceneHost host(scene);
+    std::set<uint64_t> painted;
+    for (const ExchangeChunk& chunk : ParseExchangeFile(RunExport(host, Mode::Scene, nullptr)).chunks)
+        if (chunk.id == CHUNK_MESH || chunk.id == CHUNK_INSTANCE)
+            painted.insert(chunk.key);
+    std::vector<Export> runs{{scene, Mode::Scene, "", 0}};
+    bool selected = false;
+    for (size_t i = 0; i < host.nodes.size(); ++i) {
+        if (!painted.count(reinterpret_cast<uintptr_t>(host.nodes[i])))
+            continue;
+        runs.push_back({scene, Mode::Object, host.nodes[i]->GetName(), i});
+        selected = selected || host.nodes[i]->Selected();
+    }
+    if (selected)
+        runs.push_back({scene, Mode::Selected, "", 0});
+    return runs;
+}
+
 TEST(FormatReading, TheRulesGiveEveryNodeItsParentAndTransformAsTheHostHasThem) {
     std::map<std::string, Findings> found;
     int exports = 0;
     for (const char* scene : bundledScenes) {
-        std::vector<Export> runs{{scene, Mode::Scene, ""}, {scene, Mode::Selected, ""}};
-        for (INode* node : SceneHost(scene).nodes)
-            runs.push_back({scene, Mode::Object, node->GetName()});
-        for (const Export& e : runs) {
+        for (const Export& e : ExportsOf(scene)) {
             SceneHost host(scene);
-            INode* picked = nullptr;
-            for (INode* node : host.nodes)
-                if (!picked && e.mode == Mode::Object && e.picked == node->GetName())
-                    picked = node;
-            const Bytes bytes = RunExport(host, e.mode, picked);
-            if (bytes.empty())
-                continue;
+            const Bytes bytes =
+                RunExport(host, e.mode, e.mode == Mode::Object ? host.nodes[e.pickedAt] : nullptr);
+            ASSERT_FALSE(bytes.empty()) << Describe(e) << " was refused";
             ++exports;
             const ReadFile read = ReadByThePage(bytes);
             CheckAgainstHost(e, host, read, found[Describe(e)]);
