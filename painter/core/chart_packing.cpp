@@ -71,7 +71,8 @@ ChartPoint OrientChart(TextureChart& chart) {
     for (size_t i = 0; i < hull.size(); ++i) {
         const ChartPoint& a = hull[i];
         const ChartPoint& b = hull[(i + 1) % hull.size()];
-        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        // Not std::hypot: the two builds' libraries round it differently, and both must turn alike.
+        const double length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
         if (!(length > 0))
             continue;
         // Turn this hull edge onto the x axis.

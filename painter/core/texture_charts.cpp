@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <queue>
 
 namespace {
 
@@ -29,14 +30,45 @@ double Length(Vector3 a) {
     return std::sqrt(Dot(a, a));
 }
 
+// The cosine by its series, from additions and multiplications alone, so that both builds get the same
+// bits (their libraries' cos may differ in the last place, and a threshold a bit off flips decisions).
+// Exact to the last place or so for the angles used here, which are at most a right angle.
 double Cosine(double degrees) {
-    return std::cos(degrees * std::numbers::pi / 180);
+    const double x = degrees * (std::numbers::pi / 180), x2 = x * x;
+    double term = 1, sum = 1;
+    for (int n = 2; n <= 30; n += 2) {
+        term = -term * x2 / (n * (n - 1));
+        sum += term;
+    }
+    return sum;
 }
 
 // Below this spread a chart that still folds is laid out face by face.
 const double narrowestSpreadDegrees = 1;
+// A chart that folds is laid out again with its spread narrowed by this factor.
+const double narrowing = 0.75;
 // How far past the spread a face of a finished chart may lie from the chart's mean direction.
-const double spreadAllowanceDegrees = 10;
+const double spreadAllowanceDegrees = 5;
+// Rounds of moving each chart's seed to its middle and growing all charts again (see Cluster).
+const int clusterRounds = 4;
+// Passes over the faces that straighten the borders between charts (see SmoothBorders).
+const int smoothingRounds = 3;
+// Rounds of trying to do without charts (see RemoveCharts), while a round still removes one.
+const int removalRounds = 4;
+
+struct Frame {
+    Vector3 origin, t1, t2; // a chart's plane: corners are (d . t1, d . t2) for d = corner - origin
+};
+
+// A face waiting to join a chart while charts grow side by side: the cheapest first, ties by face and
+// chart so that the order is the same everywhere.
+struct Candidate {
+    double cost;
+    int face, chart;
+    bool operator>(const Candidate& o) const {
+        return cost > o.cost || (cost == o.cost && (face > o.face || (face == o.face && chart > o.chart)));
+    }
+};
 
 class ChartBuilder {
   public:
@@ -48,13 +80,15 @@ class ChartBuilder {
 
     std::vector<TextureChart> Build() {
         std::vector<int> shaped;
-        for (int f = 0; f < FaceCount(); ++f) {
+        for (int f = 0; f < FaceCount(); ++f)
             if (area[f] > 0)
                 shaped.push_back(f);
-            else
-                Emit({f}, ShapelessCorners());
-        }
+        chartOf.assign(mesh.faces.size(), -1);
         Lay(shaped, chartSpreadDegrees);
+        JoinShapeless();
+        for (int f = 0; f < FaceCount(); ++f)
+            if (chartOf[f] < 0)
+                Emit({f}, ShapelessCorners(), {});
         for (TextureChart& chart : charts)
             MarkOutline(chart);
         return std::move(charts);
@@ -73,15 +107,19 @@ class ChartBuilder {
         return Vertex(k == 0 ? f.a : k == 1 ? f.b : f.c);
     }
 
+    bool Valid(int face) const {
+        const uint32_t count = static_cast<uint32_t>(mesh.VertexCount());
+        const ExchangeFace& f = mesh.faces[face];
+        return f.a < count && f.b < count && f.c < count;
+    }
+
     // Unit normal and area of every face; area 0 for a face without a usable shape.
     void MeasureFaces() {
-        const uint32_t count = static_cast<uint32_t>(mesh.VertexCount());
         normal.assign(FaceCount(), {0, 0, 0});
         area.assign(FaceCount(), 0);
         std::vector<double> edges;
         for (int f = 0; f < FaceCount(); ++f) {
-            const ExchangeFace& face = mesh.faces[f];
-            if (face.a >= count || face.b >= count || face.c >= count)
+            if (!Valid(f))
                 continue;
             const Vector3 ab = Corner(f, 1) - Corner(f, 0), ac = Corner(f, 2) - Corner(f, 0);
             const Vector3 bc = Corner(f, 2) - Corner(f, 1);
@@ -140,47 +178,289 @@ class ChartBuilder {
     // Lays out the given faces in charts whose faces stay within spreadDegrees of the chart's mean
     // direction; a chart whose projection folds is laid out again with half the spread.
     void Lay(const std::vector<int>& faces, double spreadDegrees) {
-        const int token = ++lastToken;
-        owner.resize(mesh.faces.size(), 0);
-        for (int f : faces)
-            owner[f] = token;
-        for (const std::vector<int>& chart : Grow(faces, token, Cosine(spreadDegrees))) {
-            std::vector<ChartPoint> corners = Flatten(chart);
+        for (const std::vector<int>& chart : Cluster(faces, spreadDegrees)) {
+            Frame frame = PlaneOf(chart);
+            std::vector<ChartPoint> corners = Flatten(chart, frame);
             if (chart.size() == 1 || (WithinSpread(chart, spreadDegrees) && LiesFlat(corners)))
-                Emit(chart, std::move(corners));
-            else if (spreadDegrees / 2 >= narrowestSpreadDegrees)
-                Lay(chart, spreadDegrees / 2);
+                Emit(chart, std::move(corners), frame);
+            else if (spreadDegrees * narrowing >= narrowestSpreadDegrees)
+                Lay(chart, spreadDegrees * narrowing);
             else
-                for (int f : chart)
-                    Emit({f}, Flatten({f}));
+                for (int f : chart) {
+                    frame = PlaneOf({f});
+                    Emit({f}, Flatten({f}, frame), frame);
+                }
         }
     }
 
-    std::vector<std::vector<int>> Grow(const std::vector<int>& faces, int token, double spreadCosine) {
-        const double bendCosine = Cosine(chartBendDegrees);
-        std::vector<std::vector<int>> grown;
-        for (int seed : faces) {
-            if (owner[seed] != token)
-                continue;
-            owner[seed] = 0;
-            std::vector<int> chart{seed};
-            Vector3 sum = normal[seed] * area[seed];
-            for (size_t i = 0; i < chart.size(); ++i) {
-                const int f = chart[i];
-                for (int k = 0; k < 3; ++k) {
-                    const int g = neighbour[3 * f + k];
-                    if (g < 0 || owner[g] != token || materials[g] != materials[f] ||
-                        Dot(normal[f], normal[g]) < bendCosine ||
-                        Dot(normal[g], sum) < spreadCosine * Length(sum))
-                        continue;
-                    owner[g] = 0;
-                    chart.push_back(g);
-                    sum = sum + normal[g] * area[g];
-                }
-            }
-            grown.push_back(std::move(chart));
+    // Whether face g may join a chart whose face f it borders, with the chart's direction `towards`.
+    bool MayJoin(int f, int g, const Vector3& towards, double spreadCosine) const {
+        return materials[g] == materials[f] && Dot(normal[f], normal[g]) >= bendCosine &&
+               Dot(normal[g], towards) >= spreadCosine;
+    }
+
+    // Splits the faces into charts of faces joined by edges, each within the spread of its direction.
+    // Charts are first grown one after another from the first face not yet taken; then, a few rounds
+    // over, every chart restarts from its face closest to its mean direction and all grow side by side,
+    // the face that deviates least from its chart's direction first. That evens the charts out, as
+    // points settle between their neighbours, and frees room that the first pass cut into slivers.
+    // Then the smallest charts are taken out one at a time, kept out when the others grow over all their
+    // faces; and neighbouring charts that fit the spread together are merged.
+    std::vector<std::vector<int>> Cluster(const std::vector<int>& faces, double spreadDegrees) {
+        Clustering pass{faces, {}, {}, ++lastToken, Cosine(spreadDegrees)};
+        member.resize(mesh.faces.size(), 0);
+        label.resize(mesh.faces.size(), -1);
+        for (int f : faces)
+            member[f] = pass.token, label[f] = -1;
+        SeedRemaining(pass);
+        for (int round = 0; round < clusterRounds; ++round) {
+            Recenter(pass);
+            Regrow(pass);
+            SeedRemaining(pass);
         }
-        return grown;
+        for (int round = 0; round < removalRounds && RemoveCharts(pass); ++round) {
+        }
+        SmoothBorders(pass);
+        std::vector<std::vector<int>> charts(pass.seeds.size());
+        for (int f : faces)
+            charts[label[f]].push_back(f);
+        return Merge(std::move(charts), pass.token, pass.spreadCosine);
+    }
+
+    struct Clustering {
+        const std::vector<int>& faces;
+        std::vector<int> seeds;          // per chart
+        std::vector<Vector3> directions; // per chart, unit length
+        int token;
+        double spreadCosine;
+    };
+
+    // Every face not in a chart starts one, grown alone.
+    void SeedRemaining(Clustering& pass) {
+        for (int f : pass.faces)
+            if (label[f] < 0) {
+                pass.seeds.push_back(f);
+                pass.directions.push_back(normal[f]);
+                Grow({static_cast<int>(pass.seeds.size()) - 1}, pass);
+            }
+    }
+
+    // Each chart's direction becomes its mean normal, its seed its face closest to that.
+    void Recenter(Clustering& pass) const {
+        std::vector<Vector3> sums(pass.seeds.size(), {0, 0, 0});
+        for (int f : pass.faces)
+            sums[label[f]] = sums[label[f]] + normal[f] * area[f];
+        std::vector<double> best(pass.seeds.size(), -2);
+        for (int f : pass.faces) {
+            const int c = label[f];
+            const double closeness = Dot(normal[f], sums[c]);
+            if (closeness > best[c])
+                best[c] = closeness, pass.seeds[c] = f;
+        }
+        for (size_t c = 0; c < pass.seeds.size(); ++c)
+            pass.directions[c] = sums[c] * (1 / Length(sums[c]));
+    }
+
+    // All charts grown again side by side from their seeds; true when they take every face.
+    bool Regrow(Clustering& pass) {
+        for (int f : pass.faces)
+            label[f] = -1;
+        std::vector<int> all(pass.seeds.size());
+        for (size_t c = 0; c < all.size(); ++c)
+            all[c] = static_cast<int>(c);
+        Grow(all, pass);
+        return std::all_of(pass.faces.begin(), pass.faces.end(), [&](int f) { return label[f] >= 0; });
+    }
+
+    // Tries to do without each chart, the smallest first: its neighbours grow into its faces, each
+    // face to the chart whose direction it deviates least from, within the spread. When they take all
+    // its faces the chart is gone; otherwise it stays as it was. Then the charts settle once more, kept
+    // only if they then still take every face.
+    bool RemoveCharts(Clustering& pass) {
+        std::vector<std::vector<int>> members(pass.seeds.size());
+        for (int f : pass.faces)
+            members[label[f]].push_back(f);
+        std::vector<int> order(members.size());
+        for (size_t c = 0; c < order.size(); ++c)
+            order[c] = static_cast<int>(c);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](int a, int b) { return members[a].size() < members[b].size(); });
+        for (int c : order)
+            Absorb(pass, members, c);
+        std::vector<int> renumbered(members.size(), -1);
+        std::vector<int> seeds;
+        std::vector<Vector3> directions;
+        for (size_t c = 0; c < members.size(); ++c)
+            if (!members[c].empty()) {
+                renumbered[c] = static_cast<int>(seeds.size());
+                seeds.push_back(pass.seeds[c]);
+                directions.push_back(pass.directions[c]);
+            }
+        std::vector<int> labels;
+        for (int f : pass.faces)
+            labels.push_back(label[f] = renumbered[label[f]]);
+        const bool removed = seeds.size() < members.size();
+        pass.seeds = seeds, pass.directions = directions;
+        Recenter(pass);
+        if (Regrow(pass))
+            return removed;
+        pass.seeds = seeds, pass.directions = directions;
+        for (size_t i = 0; i < pass.faces.size(); ++i)
+            label[pass.faces[i]] = labels[i];
+        return removed;
+    }
+
+    // A face that two of its neighbours' chart would take (within that chart's spread) moves to it: the
+    // border then runs straight past it instead of round it, and seams get shorter. Such a face borders
+    // at most one face of its own chart, so that chart stays one piece.
+    void SmoothBorders(const Clustering& pass) {
+        std::vector<int> size(pass.seeds.size(), 0);
+        for (int f : pass.faces)
+            ++size[label[f]];
+        for (int round = 0; round < smoothingRounds; ++round)
+            for (int f : pass.faces) {
+                int labels[3], faces[3], other = -1, across = -1;
+                for (int k = 0; k < 3; ++k) {
+                    faces[k] = neighbour[3 * f + k];
+                    const bool apart =
+                        faces[k] >= 0 && member[faces[k]] == pass.token && label[faces[k]] != label[f];
+                    labels[k] = apart ? label[faces[k]] : -1;
+                }
+                for (int k = 0; k < 3; ++k)
+                    for (int j = k + 1; j < 3; ++j)
+                        if (labels[k] >= 0 && labels[k] == labels[j])
+                            other = labels[k], across = faces[k];
+                if (other < 0 || size[label[f]] < 2 ||
+                    !MayJoin(across, f, pass.directions[other], pass.spreadCosine))
+                    continue;
+                --size[label[f]];
+                ++size[other];
+                label[f] = other;
+            }
+    }
+
+    void Absorb(Clustering& pass, std::vector<std::vector<int>>& members, int c) {
+        std::vector<int>& faces = members[c];
+        for (int f : faces)
+            label[f] = -1;
+        std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> queue;
+        auto offer = [&](int f) { // f: a face of the chart that borders labelled ones
+            for (int k = 0; k < 3; ++k) {
+                const int g = neighbour[3 * f + k];
+                if (g >= 0 && member[g] == pass.token && label[g] >= 0 &&
+                    MayJoin(g, f, pass.directions[label[g]], pass.spreadCosine))
+                    queue.push({1 - Dot(normal[f], pass.directions[label[g]]), f, label[g]});
+            }
+        };
+        for (int f : faces)
+            offer(f);
+        size_t taken = 0;
+        while (!queue.empty()) {
+            const Candidate next = queue.top();
+            queue.pop();
+            if (label[next.face] >= 0)
+                continue;
+            label[next.face] = next.chart;
+            ++taken;
+            for (int k = 0; k < 3; ++k) {
+                const int g = neighbour[3 * next.face + k];
+                if (g >= 0 && member[g] == pass.token && label[g] < 0)
+                    offer(g);
+            }
+        }
+        if (taken < faces.size()) {
+            for (int f : faces)
+                label[f] = c;
+            return;
+        }
+        for (int f : faces)
+            members[label[f]].push_back(f);
+        faces.clear();
+    }
+
+    // Grows the given charts side by side from their seeds over faces of this pass not yet labelled.
+    void Grow(const std::vector<int>& growing, const Clustering& pass) {
+        const std::vector<int>& seeds = pass.seeds;
+        const std::vector<Vector3>& directions = pass.directions;
+        const int token = pass.token;
+        const double spreadCosine = pass.spreadCosine;
+        std::priority_queue<Candidate, std::vector<Candidate>, std::greater<Candidate>> queue;
+        for (int c : growing)
+            queue.push({0, seeds[c], c});
+        while (!queue.empty()) {
+            const Candidate next = queue.top();
+            queue.pop();
+            if (label[next.face] >= 0)
+                continue;
+            label[next.face] = next.chart;
+            for (int k = 0; k < 3; ++k) {
+                const int g = neighbour[3 * next.face + k];
+                if (g < 0 || member[g] != token || label[g] >= 0 ||
+                    !MayJoin(next.face, g, directions[next.chart], spreadCosine))
+                    continue;
+                queue.push({1 - Dot(normal[g], directions[next.chart]), g, next.chart});
+            }
+        }
+    }
+
+    // Merges neighbouring charts while the merged chart stays within the spread of its mean direction,
+    // the pairs with the longest common border first.
+    std::vector<std::vector<int>> Merge(std::vector<std::vector<int>> charts, int token,
+                                        double spreadCosine) {
+        for (size_t c = 0; c < charts.size(); ++c)
+            for (int f : charts[c])
+                label[f] = static_cast<int>(c);
+        for (bool merged = true; merged;) {
+            merged = false;
+            struct Border {
+                double length;
+                int a, b;
+            };
+            std::vector<Border> borders;
+            for (size_t c = 0; c < charts.size(); ++c)
+                for (int f : charts[c])
+                    for (int k = 0; k < 3; ++k) {
+                        const int g = neighbour[3 * f + k];
+                        if (g >= 0 && member[g] == token && label[g] > static_cast<int>(c) &&
+                            materials[g] == materials[f] && Dot(normal[f], normal[g]) >= bendCosine)
+                            borders.push_back({Length(Corner(f, (k + 1) % 3) - Corner(f, k)),
+                                               static_cast<int>(c), label[g]});
+                    }
+            std::sort(borders.begin(), borders.end(), [](const Border& x, const Border& y) {
+                return x.a < y.a || (x.a == y.a && x.b < y.b);
+            });
+            std::vector<Border> pairs;
+            for (const Border& border : borders)
+                if (!pairs.empty() && pairs.back().a == border.a && pairs.back().b == border.b)
+                    pairs.back().length += border.length;
+                else
+                    pairs.push_back(border);
+            std::stable_sort(pairs.begin(), pairs.end(),
+                             [](const Border& x, const Border& y) { return x.length > y.length; });
+            std::vector<bool> changed(charts.size(), false);
+            for (const Border& pair : pairs) {
+                if (changed[pair.a] || changed[pair.b])
+                    continue;
+                std::vector<int> both = charts[pair.a];
+                both.insert(both.end(), charts[pair.b].begin(), charts[pair.b].end());
+                const Vector3 n = MeanNormal(both);
+                if (!std::all_of(both.begin(), both.end(),
+                                 [&](int f) { return Dot(normal[f], n) >= spreadCosine; }))
+                    continue;
+                for (int f : charts[pair.b])
+                    label[f] = pair.a;
+                charts[pair.a] = std::move(both);
+                charts[pair.b].clear();
+                changed[pair.a] = changed[pair.b] = merged = true;
+            }
+            charts.erase(std::remove_if(charts.begin(), charts.end(),
+                                        [](const std::vector<int>& chart) { return chart.empty(); }),
+                         charts.end());
+            for (size_t c = 0; c < charts.size(); ++c)
+                for (int f : charts[c])
+                    label[f] = static_cast<int>(c);
+        }
+        return charts;
     }
 
     Vector3 MeanNormal(const std::vector<int>& faces) const {
@@ -190,45 +470,92 @@ class ChartBuilder {
         return sum * (1 / Length(sum));
     }
 
-    // Growing compares each face with the mean of the faces before it, and that mean moves as the chart
-    // grows (round a cylinder, for instance); the finished chart is held to the spread, with a little
-    // room, against its own mean.
+    // Growing compares each face with its chart's direction of the round before, and the chart's own mean
+    // differs a little from that; the finished chart is held to the spread, with a little room, against
+    // its own mean.
     bool WithinSpread(const std::vector<int>& faces, double spreadDegrees) const {
         const Vector3 n = MeanNormal(faces);
         const double least = Cosine(spreadDegrees + spreadAllowanceDegrees);
         return std::all_of(faces.begin(), faces.end(), [&](int f) { return Dot(normal[f], n) >= least; });
     }
 
-    // The corners of the faces projected onto the plane through the chart's area-weighted mean normal,
-    // seen from the side that normal points to.
-    std::vector<ChartPoint> Flatten(const std::vector<int>& faces) const {
+    // The plane through the chart's first corner across its area-weighted mean normal, seen from the side
+    // that normal points to.
+    Frame PlaneOf(const std::vector<int>& faces) const {
         const Vector3 n = MeanNormal(faces);
         const Vector3 axis = std::fabs(n.x) < 0.6 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
         const Vector3 t1 = Cross(axis, n) * (1 / Length(Cross(axis, n)));
-        const Vector3 t2 = Cross(n, t1);
-        const Vector3 origin = Corner(faces[0], 0);
+        return {Corner(faces[0], 0), t1, Cross(n, t1)};
+    }
+
+    std::vector<ChartPoint> Flatten(const std::vector<int>& faces, const Frame& frame) const {
         std::vector<ChartPoint> corners;
         corners.reserve(3 * faces.size());
         for (int f : faces)
             for (int k = 0; k < 3; ++k) {
-                const Vector3 d = Corner(f, k) - origin;
-                corners.push_back({Dot(d, t1), Dot(d, t2)});
+                const Vector3 d = Corner(f, k) - frame.origin;
+                corners.push_back({Dot(d, frame.t1), Dot(d, frame.t2)});
             }
         return corners;
     }
 
+    // A face without a shape joins the chart of a face it shares a vertex with (of the same material),
+    // projected onto that chart's plane, where it covers no area. Faces that only touch other faces
+    // without a shape join through them.
+    void JoinShapeless() {
+        std::vector<std::pair<uint32_t, int>> uses; // vertex, face
+        for (int f = 0; f < FaceCount(); ++f)
+            if (Valid(f))
+                for (uint32_t v : {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c})
+                    uses.push_back({v, f});
+        std::sort(uses.begin(), uses.end());
+        std::vector<int> waiting;
+        for (int f = 0; f < FaceCount(); ++f)
+            if (chartOf[f] < 0 && Valid(f))
+                waiting.push_back(f);
+        while (!waiting.empty()) {
+            std::vector<std::pair<int, int>> joins; // face, chart
+            std::vector<int> still;
+            for (int f : waiting) {
+                int chart = -1;
+                for (uint32_t v : {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c}) {
+                    auto use = std::lower_bound(uses.begin(), uses.end(), std::make_pair(v, -1));
+                    for (; chart < 0 && use != uses.end() && use->first == v; ++use) {
+                        const int c = chartOf[use->second];
+                        if (c >= 0 && charts[c].material == materials[f])
+                            chart = c;
+                    }
+                }
+                if (chart >= 0)
+                    joins.push_back({f, chart});
+                else
+                    still.push_back(f);
+            }
+            if (joins.empty())
+                break;
+            for (const auto& [f, c] : joins) {
+                const std::vector<ChartPoint> corners = Flatten({f}, frames[c]);
+                charts[c].faces.push_back(f);
+                charts[c].corners.insert(charts[c].corners.end(), corners.begin(), corners.end());
+                chartOf[f] = c;
+            }
+            waiting = std::move(still);
+        }
+    }
+
     std::vector<ChartPoint> ShapelessCorners() const { return {{0, 0}, {medianEdge, 0}, {0, medianEdge}}; }
 
-    void Emit(std::vector<int> faces, std::vector<ChartPoint> corners) {
+    // frame: the chart's plane (none for a chart of a face without a shape).
+    void Emit(std::vector<int> faces, std::vector<ChartPoint> corners, const Frame& frame) {
         TextureChart chart;
         chart.mesh = meshIndex;
         chart.material = materials[faces[0]];
         chart.faces = std::move(faces);
         chart.corners = std::move(corners);
-        chartOf.resize(mesh.faces.size(), -1);
         for (int f : chart.faces)
             chartOf[f] = static_cast<int>(charts.size());
         charts.push_back(std::move(chart));
+        frames.push_back(frame);
     }
 
     void MarkOutline(TextureChart& chart) const {
@@ -250,14 +577,17 @@ class ChartBuilder {
     const ExchangeMesh& mesh;
     const int meshIndex;
     const std::vector<uint64_t>& materials;
+    const double bendCosine = Cosine(chartBendDegrees);
     std::vector<Vector3> normal;
     std::vector<double> area;
     std::vector<int> neighbour;
-    std::vector<int> owner; // the token of the layout pass a face waits for; 0 once taken
+    std::vector<int> member; // the token of the clustering pass a face takes part in
+    std::vector<int> label;  // a face's chart in the clustering pass, -1 before it has one
     std::vector<int> chartOf;
     int lastToken = 0;
     double medianEdge = 1;
     std::vector<TextureChart> charts;
+    std::vector<Frame> frames; // per chart
 };
 
 // True when every face keeps its turn (counter-clockwise) and no two faces overlap. Faces are sorted

@@ -13,7 +13,8 @@ double MedianEdge(const std::vector<TextureChart>& charts) {
         for (size_t i = 0; i < chart.corners.size(); ++i) {
             const ChartPoint& a = chart.corners[i];
             const ChartPoint& b = chart.corners[i % 3 == 2 ? i - 2 : i + 1];
-            edges.push_back(std::hypot(b.x - a.x, b.y - a.y));
+            // Not std::hypot: the two builds' libraries round it differently.
+            edges.push_back(std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)));
         }
     if (edges.empty())
         return 1;
