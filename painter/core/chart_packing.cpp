@@ -46,21 +46,28 @@ ChartPoint Turned(const ChartPoint& p, double c, double s) {
     return {c * p.x - s * p.y, s * p.x + c * p.y};
 }
 
-// Shelf layout of the rectangles in the given order at a shelf width; returns the height it takes.
+// Shelf layout of the rectangles in the given order (tallest first) at a shelf width: each goes on the
+// lowest shelf with room left for it, else on a new shelf above. Returns the height it takes.
 double Shelve(const std::vector<ChartPoint>& sizes, const std::vector<size_t>& order, double padding,
               double width, std::vector<ChartPoint>& positions) {
-    double x = 0, y = 0, shelf = 0;
+    struct Shelf {
+        double y, height, used;
+    };
+    std::vector<Shelf> shelves;
+    double top = 0;
     for (size_t i : order) {
         const double w = sizes[i].x + 2 * padding, h = sizes[i].y + 2 * padding;
-        if (x > 0 && x + w > width) {
-            y += shelf;
-            x = shelf = 0;
+        auto shelf = std::find_if(shelves.begin(), shelves.end(),
+                                  [&](const Shelf& s) { return s.used == 0 || s.used + w <= width; });
+        if (shelf == shelves.end()) {
+            shelves.push_back({top, h, 0});
+            top += h;
+            shelf = shelves.end() - 1;
         }
-        positions[i] = {x + padding, y + padding};
-        x += w;
-        shelf = std::max(shelf, h);
+        positions[i] = {shelf->used + padding, shelf->y + padding};
+        shelf->used += w;
     }
-    return y + shelf;
+    return top;
 }
 
 } // namespace

@@ -11,8 +11,9 @@
 // the rectangle's width and height.
 ChartPoint OrientChart(TextureChart& chart);
 
-// Places rectangles of the given sizes on shelves, tallest first, each with `padding` free on every
-// side, in a square as small as a search over the shelf width finds. positions gets the lower left
+// Places rectangles of the given sizes on shelves, tallest first, each on the lowest shelf with room
+// for it, with `padding` free on every side, in a square as small as a search over the shelf width
+// finds. positions gets the lower left
 // corner of each rectangle (padding excluded); returns the square's side.
 double PackRectangles(const std::vector<ChartPoint>& sizes, double padding,
                       std::vector<ChartPoint>& positions);

@@ -86,6 +86,7 @@ class ChartBuilder {
         chartOf.assign(mesh.faces.size(), -1);
         Lay(shaped, chartSpreadDegrees);
         JoinShapeless();
+        HingeCharts();
         for (int f = 0; f < FaceCount(); ++f)
             if (chartOf[f] < 0)
                 Emit({f}, ShapelessCorners(), {});
@@ -541,6 +542,148 @@ class ChartBuilder {
             }
             waiting = std::move(still);
         }
+    }
+
+    // Charts that meet along a border which both lay out alike (the same lengths and angles, as along
+    // the straight edge between two sides of a box or two strips of a faceted cylinder) are joined
+    // there, the pairs with the longest border first: the second is turned and moved onto the first,
+    // and kept so when the two then lie flat together. Each keeps the density it had.
+    void HingeCharts() {
+        struct Border {
+            int a, b;
+            double length;
+        };
+        std::vector<Border> borders;
+        for (int f = 0; f < FaceCount(); ++f)
+            for (int k = 0; k < 3; ++k) {
+                const int g = neighbour[3 * f + k];
+                if (g >= 0 && chartOf[f] >= 0 && chartOf[g] > chartOf[f] && materials[f] == materials[g])
+                    borders.push_back(
+                        {chartOf[f], chartOf[g], Length(Corner(f, (k + 1) % 3) - Corner(f, k))});
+            }
+        std::sort(borders.begin(), borders.end(),
+                  [](const Border& x, const Border& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+        std::vector<Border> pairs;
+        for (const Border& border : borders)
+            if (!pairs.empty() && pairs.back().a == border.a && pairs.back().b == border.b)
+                pairs.back().length += border.length;
+            else
+                pairs.push_back(border);
+        std::stable_sort(pairs.begin(), pairs.end(),
+                         [](const Border& x, const Border& y) { return x.length > y.length; });
+        std::vector<int> joinedTo(charts.size(), -1);
+        auto find = [&](int c) {
+            while (joinedTo[c] >= 0)
+                c = joinedTo[c];
+            return c;
+        };
+        for (const Border& pair : pairs) {
+            const int a = find(pair.a), b = find(pair.b);
+            if (a != b && Hinge(a, b))
+                joinedTo[b] = a;
+        }
+        std::vector<TextureChart> kept;
+        for (size_t c = 0; c < charts.size(); ++c)
+            if (joinedTo[c] < 0) {
+                for (int f : charts[c].faces)
+                    chartOf[f] = static_cast<int>(kept.size());
+                kept.push_back(std::move(charts[c]));
+            }
+        charts = std::move(kept);
+    }
+
+    // The point of every vertex of a chart (of its first corner there), by vertex.
+    std::vector<std::pair<uint32_t, ChartPoint>> PointsOf(const TextureChart& chart) const {
+        std::vector<std::pair<uint32_t, ChartPoint>> points;
+        for (size_t i = 0; i < chart.faces.size(); ++i) {
+            const ExchangeFace& f = mesh.faces[chart.faces[i]];
+            const uint32_t v[3] = {f.a, f.b, f.c};
+            for (int k = 0; k < 3; ++k)
+                points.push_back({v[k], chart.corners[3 * i + k]});
+        }
+        std::stable_sort(points.begin(), points.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        points.erase(std::unique(points.begin(), points.end(),
+                                 [](const auto& x, const auto& y) { return x.first == y.first; }),
+                     points.end());
+        return points;
+    }
+
+    // Joins chart b to chart a along their common edges when a turn and a move put b's ends of those
+    // edges onto a's (to a hundred-thousandth of their span) and the two then lie flat together.
+    bool Hinge(int a, int b) {
+        std::vector<uint32_t> shared;
+        for (int f : charts[b].faces)
+            for (int k = 0; k < 3; ++k) {
+                const int g = neighbour[3 * f + k];
+                if (g >= 0 && chartOf[g] == a) {
+                    const uint32_t v[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+                    shared.insert(shared.end(), {v[k], v[(k + 1) % 3]});
+                }
+            }
+        std::sort(shared.begin(), shared.end());
+        shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+        if (shared.size() < 2)
+            return false;
+        const std::vector<std::pair<uint32_t, ChartPoint>> inA = PointsOf(charts[a]),
+                                                           inB = PointsOf(charts[b]);
+        auto at = [](const std::vector<std::pair<uint32_t, ChartPoint>>& points, uint32_t v) {
+            return std::lower_bound(points.begin(), points.end(), v,
+                                    [](const auto& x, uint32_t key) { return x.first < key; })
+                ->second;
+        };
+        const ChartPoint pa = at(inA, shared[0]), pb = at(inB, shared[0]);
+        ChartPoint qa = pa, qb = pb;
+        double span = 0;
+        for (uint32_t v : shared) {
+            const ChartPoint p = at(inA, v);
+            const double d = std::sqrt((p.x - pa.x) * (p.x - pa.x) + (p.y - pa.y) * (p.y - pa.y));
+            if (d > span)
+                span = d, qa = p, qb = at(inB, v);
+        }
+        const double dax = qa.x - pa.x, day = qa.y - pa.y, dbx = qb.x - pb.x, dby = qb.y - pb.y;
+        const double spanB = std::sqrt(dbx * dbx + dby * dby);
+        const double tolerance = 1e-5 * span;
+        if (!(span > 0) || std::fabs(span - spanB) > tolerance)
+            return false;
+        const double c = (dax * dbx + day * dby) / (span * spanB),
+                     s = (dbx * day - dby * dax) / (span * spanB);
+        auto moved = [&](const ChartPoint& p) {
+            const double x = p.x - pb.x, y = p.y - pb.y;
+            return ChartPoint{pa.x + c * x - s * y, pa.y + s * x + c * y};
+        };
+        for (uint32_t v : shared) {
+            const ChartPoint p = moved(at(inB, v)), q = at(inA, v);
+            if (std::fabs(p.x - q.x) > tolerance || std::fabs(p.y - q.y) > tolerance)
+                return false;
+        }
+        TextureChart& to = charts[a];
+        const TextureChart& from = charts[b];
+        std::vector<ChartPoint> corners = to.corners;
+        for (size_t i = 0; i < from.faces.size(); ++i) {
+            const ExchangeFace& f = mesh.faces[from.faces[i]];
+            const uint32_t v[3] = {f.a, f.b, f.c};
+            for (int k = 0; k < 3; ++k)
+                corners.push_back(std::binary_search(shared.begin(), shared.end(), v[k])
+                                      ? at(inA, v[k])
+                                      : moved(from.corners[3 * i + k]));
+        }
+        std::vector<ChartPoint> shapedCorners;
+        std::vector<int> faces = to.faces;
+        faces.insert(faces.end(), from.faces.begin(), from.faces.end());
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (area[faces[i]] > 0)
+                shapedCorners.insert(shapedCorners.end(), corners.begin() + 3 * i,
+                                     corners.begin() + 3 * i + 3);
+        if (!LiesFlat(shapedCorners))
+            return false;
+        for (int f : from.faces)
+            chartOf[f] = a;
+        to.faces = std::move(faces);
+        to.corners = std::move(corners);
+        charts[b].faces.clear();
+        charts[b].corners.clear();
+        return true;
     }
 
     std::vector<ChartPoint> ShapelessCorners() const { return {{0, 0}, {medianEdge, 0}, {0, medianEdge}}; }

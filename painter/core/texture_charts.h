@@ -17,7 +17,8 @@
 // other, the chart is clustered again with a narrower spread, down to single faces, which are always
 // laid out whole. A face without area joins the chart of a face it shares a vertex with, projected onto
 // that chart's plane; one that touches no chart (or names a vertex the mesh lacks) is a chart of its
-// own: a right triangle whose legs are the mesh's median edge.
+// own: a right triangle whose legs are the mesh's median edge. Charts that meet along a border both lay
+// out alike (two sides of a box) are then joined there when they lie flat together.
 
 const double chartBendDegrees = 60;
 // Projection shrinks a face by the cosine of its angle to the plane: most faces of a chart lie well
