@@ -4,13 +4,14 @@
 # human figure HUMAN.blend of the same package, converted by assimp-utils). Each scene is exported
 # with the native qxexport; bench_charts lays it out with the painter and measures both layouts. xatlas
 # is the npm package xatlas-web, run in node; this script installs it into the build tree and nothing
-# else uses it. Needs the native build of qxexport and bench_charts, node and npm.
-#   scripts/chart-table.sh [build folder, default build/native]
+# else uses it. Needs qxexport and bench_charts built without sanitizers, node and npm.
+#   scripts/chart-table.sh [build folder, default build/bench: cmake --preset bench, then
+#   cmake --build build/bench --target qxexport bench_charts]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-build=${1:-build/native}
+build=${1:-build/bench}
 work=$build/chart-table
 mkdir -p "$work"
 

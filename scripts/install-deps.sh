@@ -4,7 +4,8 @@
 #   main   the main job: the MinGW-w64 cross build, Wine and Xvfb, the header-only libraries, GoogleTest's
 #          sources (the build configures its tests)
 #   tests  scripts/test-all.sh: main, and the native compiler and the glTF sample models some tests read
-#   all    (default) a developer's machine: tests, and clang (scripts/fuzz.sh) and clang-format
+#   all    (default) a developer's machine: tests, and clang (scripts/fuzz.sh), clang-format, and
+#          assimp-utils and nodejs with its npm (scripts/chart-table.sh)
 set -euo pipefail
 
 set_name=${1:-all}
@@ -15,7 +16,7 @@ packages=(
 case $set_name in
 main) ;;
 tests) packages+=(g++ assimp-testmodels) ;;
-all) packages+=(g++ assimp-testmodels clang clang-format) ;;
+all) packages+=(g++ assimp-testmodels clang clang-format assimp-utils nodejs) ;;
 *)
     echo "usage: $0 [main|tests|all]" >&2
     exit 2
