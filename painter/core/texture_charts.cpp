@@ -609,24 +609,22 @@ class ChartBuilder {
         return points;
     }
 
-    // Joins chart b to chart a along their common edges when a turn and a move put b's ends of those
-    // edges onto a's (to a hundred-thousandth of their span) and the two then lie flat together.
+    // Joins chart b to chart a along their common edges when a turn and a move put b's points of all the
+    // vertices they share onto a's (to a hundred-thousandth of their span), so that the charts stay
+    // continuous wherever they meet, and the two then lie flat together.
     bool Hinge(int a, int b) {
-        std::vector<uint32_t> shared;
-        for (int f : charts[b].faces)
-            for (int k = 0; k < 3; ++k) {
-                const int g = neighbour[3 * f + k];
-                if (g >= 0 && chartOf[g] == a) {
-                    const uint32_t v[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
-                    shared.insert(shared.end(), {v[k], v[(k + 1) % 3]});
-                }
-            }
-        std::sort(shared.begin(), shared.end());
-        shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-        if (shared.size() < 2)
-            return false;
         const std::vector<std::pair<uint32_t, ChartPoint>> inA = PointsOf(charts[a]),
                                                            inB = PointsOf(charts[b]);
+        std::vector<uint32_t> shared;
+        for (size_t i = 0, j = 0; i < inA.size() && j < inB.size();)
+            if (inA[i].first < inB[j].first)
+                ++i;
+            else if (inB[j].first < inA[i].first)
+                ++j;
+            else
+                shared.push_back(inA[i].first), ++i, ++j;
+        if (shared.size() < 2)
+            return false;
         auto at = [](const std::vector<std::pair<uint32_t, ChartPoint>>& points, uint32_t v) {
             return std::lower_bound(points.begin(), points.end(), v,
                                     [](const auto& x, uint32_t key) { return x.first < key; })

@@ -198,7 +198,11 @@ class TextureChartsTest : public ::testing::Test {
         const double median = density[density.size() / 2];
         figures.lowest = density.front() / median;
         figures.highest = density.back() / median;
-        EXPECT_GE(figures.lowest, 0.5);
+        // Nine faces in ten within half and twice the median; the few at a chart's rim, turned furthest
+        // from its plane, keep at least a third of their area.
+        EXPECT_GE(density[density.size() * 5 / 100] / median, 0.5);
+        EXPECT_LE(density[density.size() * 95 / 100] / median, 2.0);
+        EXPECT_GE(figures.lowest, 0.3);
         EXPECT_LE(figures.highest, 2.0);
 
         const SceneAtlas atlas = UnwrapScene(scene, 0);
@@ -248,8 +252,9 @@ class TextureChartsTest : public ::testing::Test {
             EXPECT_EQ(seen.count(key), faces > 0 ? 1u : 0u) << "mesh " << key;
     }
 
-    // Each chart is one piece: its faces are joined through shared edges, and at every edge two of its
-    // faces share, both give the edge's ends the same texture coordinates.
+    // Each chart is one piece: its faces are joined through shared edges (a face without area through a
+    // shared vertex), and at every edge that faces of it share, they give the edge's ends the same
+    // texture coordinates.
     static void CheckCharts(const ExchangeScene& scene, const SceneAtlas& atlas) {
         for (const TextureChart& chart : atlas.charts) {
             const ExchangeMesh& mesh = scene.meshes[chart.mesh];
@@ -267,27 +272,41 @@ class TextureChartsTest : public ::testing::Test {
             std::function<int(int)> root = [&](int i) {
                 return group[i] == i ? i : group[i] = root(group[i]);
             };
+            // A face without area belongs to the piece of the faces it shares a vertex with.
+            std::map<uint32_t, std::vector<int>> byVertex;
+            for (size_t i = 0; i < chart.faces.size(); ++i) {
+                const ExchangeFace& f = mesh.faces[chart.faces[i]];
+                for (uint32_t v : {f.a, f.b, f.c})
+                    byVertex[v].push_back(static_cast<int>(i));
+            }
+            for (size_t i = 0; i < chart.faces.size(); ++i) {
+                const ExchangeFace& f = mesh.faces[chart.faces[i]];
+                if (SurfaceArea2(mesh, f) == 0)
+                    for (uint32_t v : {f.a, f.b, f.c})
+                        for (int j : byVertex[v])
+                            group[root(static_cast<int>(i))] = root(j);
+            }
             for (const auto& [edge, uses] : edges) {
-                if (uses.size() != 2)
-                    continue;
-                group[root(static_cast<int>(uses[0].first))] = root(static_cast<int>(uses[1].first));
-                const auto& [face, k] = uses[0];
-                const auto& [other, l] = uses[1];
-                if (face == other)
-                    continue; // a collapsed face that runs along one edge twice
-                // The same vertex has the same coordinates in both faces.
-                const ExchangeFace& f = mesh.faces[chart.faces[face]];
-                const ExchangeFace& g = mesh.faces[chart.faces[other]];
-                const uint32_t fv[3] = {f.a, f.b, f.c}, gv[3] = {g.a, g.b, g.c};
-                for (int a = 0; a < 2; ++a)
-                    for (int b = 0; b < 2; ++b) {
-                        const int fk = (k + a) % 3, gl = (l + b) % 3;
-                        if (fv[fk] != gv[gl])
-                            continue;
-                        const ChartPoint& p = chart.corners[3 * face + fk];
-                        const ChartPoint& q = chart.corners[3 * other + gl];
-                        ASSERT_TRUE(p.x == q.x && p.y == q.y) << mesh.name << ": a seam inside a chart";
-                    }
+                for (size_t u = 1; u < uses.size(); ++u) {
+                    group[root(static_cast<int>(uses[u - 1].first))] = root(static_cast<int>(uses[u].first));
+                    const auto& [face, k] = uses[u - 1];
+                    const auto& [other, l] = uses[u];
+                    if (face == other)
+                        continue; // a collapsed face that runs along one edge twice
+                    // The same vertex has the same coordinates in both faces.
+                    const ExchangeFace& f = mesh.faces[chart.faces[face]];
+                    const ExchangeFace& g = mesh.faces[chart.faces[other]];
+                    const uint32_t fv[3] = {f.a, f.b, f.c}, gv[3] = {g.a, g.b, g.c};
+                    for (int a = 0; a < 2; ++a)
+                        for (int b = 0; b < 2; ++b) {
+                            const int fk = (k + a) % 3, gl = (l + b) % 3;
+                            if (fv[fk] != gv[gl])
+                                continue;
+                            const ChartPoint& p = chart.corners[3 * face + fk];
+                            const ChartPoint& q = chart.corners[3 * other + gl];
+                            ASSERT_TRUE(p.x == q.x && p.y == q.y) << mesh.name << ": a seam inside a chart";
+                        }
+                }
             }
             for (size_t i = 0; i < group.size(); ++i)
                 ASSERT_EQ(root(static_cast<int>(i)), root(0)) << mesh.name << ": a chart in pieces";
@@ -314,7 +333,7 @@ class TextureChartsTest : public ::testing::Test {
     }
 };
 
-TEST_F(TextureChartsTest, DemoSceneBoxSidesFloorAndSphereBandsAreWholePieces) {
+TEST_F(TextureChartsTest, DemoSceneBoxFloorAndSphereAreWholePieces) {
     const std::string path = ExportSceneFile(QX_SOURCE_DIR "/scenes/exchange-demo.json", "charts-demo.bin");
     Print("demo scene", CheckScene(path));
     ExchangeScene scene;
@@ -324,7 +343,7 @@ TEST_F(TextureChartsTest, DemoSceneBoxSidesFloorAndSphereBandsAreWholePieces) {
     size_t faces = 0;
     EXPECT_EQ(ChartsOf(scene, atlas, "Floor", faces), 1u) << "the floor's quads lie in one plane";
     EXPECT_EQ(faces, 32u);
-    EXPECT_EQ(ChartsOf(scene, atlas, "Crate01", faces), 6u) << "one chart per side of the box";
+    EXPECT_LE(ChartsOf(scene, atlas, "Crate01", faces), 6u) << "no more than one chart per side of the box";
     const size_t lampCharts = ChartsOf(scene, atlas, "Lamp", faces);
     EXPECT_LE(lampCharts * 8, faces) << "the sphere comes back in pieces of many faces";
 }
