@@ -501,8 +501,9 @@ class ChartBuilder {
     }
 
     // A face without a shape joins the chart of a face it shares a vertex with (of the same material),
-    // projected onto that chart's plane, where it covers no area. Faces that only touch other faces
-    // without a shape join through them.
+    // projected onto that chart's plane, when each of its corners is a vertex of that chart or lies where
+    // another of its corners does (a zero-length edge): it then lies along the chart's own points and
+    // covers nothing. Faces that only touch other faces without a shape join through them.
     void JoinShapeless() {
         std::vector<std::pair<uint32_t, int>> uses; // vertex, face
         for (int f = 0; f < FaceCount(); ++f)
@@ -523,7 +524,7 @@ class ChartBuilder {
                     auto use = std::lower_bound(uses.begin(), uses.end(), std::make_pair(v, -1));
                     for (; chart < 0 && use != uses.end() && use->first == v; ++use) {
                         const int c = chartOf[use->second];
-                        if (c >= 0 && charts[c].material == materials[f])
+                        if (c >= 0 && charts[c].material == materials[f] && CornersIn(f, c, uses))
                             chart = c;
                     }
                 }
@@ -681,6 +682,28 @@ class ChartBuilder {
         to.corners = std::move(corners);
         charts[b].faces.clear();
         charts[b].corners.clear();
+        return true;
+    }
+
+    // Whether every corner of face f is a vertex of chart c, or at the place of a corner that is.
+    bool CornersIn(int f, int c, const std::vector<std::pair<uint32_t, int>>& uses) const {
+        const uint32_t v[3] = {mesh.faces[f].a, mesh.faces[f].b, mesh.faces[f].c};
+        bool in[3];
+        for (int k = 0; k < 3; ++k) {
+            in[k] = false;
+            for (auto use = std::lower_bound(uses.begin(), uses.end(), std::make_pair(v[k], -1));
+                 !in[k] && use != uses.end() && use->first == v[k]; ++use)
+                in[k] = use->second != f && chartOf[use->second] == c;
+        }
+        for (int k = 0; k < 3; ++k) {
+            bool placed = in[k];
+            for (int j = 0; j < 3 && !placed; ++j) {
+                const Vector3 d = Corner(f, k) - Corner(f, j);
+                placed = in[j] && d.x == 0 && d.y == 0 && d.z == 0;
+            }
+            if (!placed)
+                return false;
+        }
         return true;
     }
 
