@@ -96,9 +96,12 @@ Point3 Finite(const Point3& p) {
 }
 
 // Vertex count and vertices, non-finite components written as 0.0; the host's array itself is never
-// changed. Finite vertices, the usual case, are written straight from the host's array.
+// changed. Finite vertices, the usual case, are written straight from the host's array. A mesh without
+// vertices (of points or lines only, or empty) may have no array at all: nothing is read from it.
 void WriteVertices(ChunkFile& chunkFile, const Mesh& mesh) {
     WriteInt(chunkFile, mesh.numVerts);
+    if (mesh.numVerts <= 0)
+        return;
     const int64_t bytes = static_cast<int64_t>(mesh.numVerts) * static_cast<int64_t>(sizeof(Point3));
     if (bytes <= INT32_MAX && AllFinite(mesh.verts, mesh.numVerts)) {
         chunkFile.Write(mesh.verts, static_cast<int>(bytes));
@@ -142,10 +145,11 @@ void WriteMappedCorners(ChunkFile& chunkFile, const Mesh& mesh) {
     });
 }
 
-// Adds 1 to each of the three coordinates that lies more than half a turn below the largest of them, so
-// that a face across the seam does not span the whole texture. Without branches, as faces cross the
-// seam at random: a coordinate that stays gets 0.0 added, which keeps its bits, because spherical
-// coordinates are never zero or NaN (see SphericalU).
+// Adds 1 to each of the three u coordinates that lies more than half a turn below the largest of them,
+// so that a face across the seam does not span the whole texture. Only the longitude wraps around: the
+// latitude runs from pole to pole, and a face that spans more than half of it keeps its v. Without
+// branches, as faces cross the seam at random: a coordinate that stays gets 0.0 added, which keeps its
+// bits, because spherical coordinates are never zero or NaN (see SphericalU).
 void CorrectSeam(float& a, float& b, float& c) {
     float largest = a;
     largest = b > largest ? b : largest;
@@ -326,7 +330,6 @@ void WriteSphericalCorners(ChunkFile& chunkFile, const Mesh& mesh) {
             std::array<float, 2> a = vertices.Of(face->v[0]), b = vertices.Of(face->v[1]),
                                  c = vertices.Of(face->v[2]);
             CorrectSeam(a[0], b[0], c[0]);
-            CorrectSeam(a[1], b[1], c[1]);
             // Each value stored once where it goes: a record put together elsewhere and then copied
             // would be read back before all its stores have reached the cache.
             const float zero = 0.0f;

@@ -6,6 +6,9 @@
 #include "quillex/export/mesh_writer.h"
 #include "quillex/export/node_chunk.h"
 #include "quillex/materials/export_lists.h"
+#include "host/app/scene/scene_description.h"
+#include "tools/qxdump/file_decoder.h"
+#include "tools/qxdump/uv_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -150,13 +153,14 @@ TEST_F(MeshWriter, SphericalFallbackWithSeamCorrection) {
          {0.95f, 0.5f, 0.0f},
          {1.05f, 0.5f, 0.0f},
          {0.97f, 0.5f, 0.0f}},
-        // v of 0.95, 0.05 and 0.9 (latitudes 81, -81, 72 seen from +y): the same in v.
-        {"v seam",
+        // v of 0.95, 0.05 and 0.9 (latitudes 81, -81, 72 seen from +y): the latitude does not wrap
+        // around, so v stays as it is however far the corners lie apart.
+        {"no seam in v",
          AtLatitude(81),
          AtLatitude(-81),
          AtLatitude(72),
          {0.5f, 0.95f, 0.0f},
-         {0.5f, 1.05f, 0.0f},
+         {0.5f, 0.05f, 0.0f},
          {0.5f, 0.9f, 0.0f}},
     };
     // Every case's corners plus the six axis points, so that the box is [-1, 1]^3 around the origin,
@@ -217,6 +221,27 @@ TEST_F(MeshWriter, SphericalCornersOfFacesThatJumpAcrossALargeVertexArray) {
         }
 }
 
+// The bundled scene's irregular mesh has faces from far below to far above its centre: with v wrapped
+// like u, corners got v above 1 and six of its eight faces were laid over others. Two still overlap
+// each other, and not through the seam: seen from the centre, vertex 6 lies inside the cone of face 2
+// (the mesh is not star-shaped around that point), so face 6 folds over face 2 in any spherical layout.
+TEST_F(MeshWriter, SphericalFacesOfTheUnmappedSceneKeepTheLatitudeAndFoldOnlyWhereTheShapeDoes) {
+    CStr error;
+    ASSERT_TRUE(ReadSceneInput(record.hostInterface, QX_SOURCE_DIR "/scenes/unmapped.json", error)) << error;
+    ASSERT_EQ(ExportAndRead(record, "mesh_unmapped.bin", nullptr, AllNodes).error, "");
+    UvLayout layout;
+    std::string notFound;
+    ASSERT_TRUE(FindUvLayout(ReadFileBytes(TempFilePath("mesh_unmapped.bin")), "Shard01", layout, notFound))
+        << notFound;
+    ASSERT_EQ(layout.corners.size(), 8u * 6u);
+    for (size_t i = 1; i < layout.corners.size(); i += 2) {
+        EXPECT_GE(layout.corners[i], 0.0f) << "corner " << i / 2;
+        EXPECT_LE(layout.corners[i], 1.0f) << "corner " << i / 2;
+    }
+    EXPECT_EQ(OverlappingFaces(layout),
+              std::vector<bool>({false, false, true, false, false, false, true, false}));
+}
+
 TEST_F(MeshWriter, SphericalUVOfAPointAboveTheCentre) {
     const Point3 uv = SphericalUV(Point3(0.0f, 0.0f, 1.0f));
     EXPECT_FLOAT_EQ(uv.x, 0.5f);
@@ -228,6 +253,17 @@ TEST_F(MeshWriter, MeshWithoutChannelOneAndWithoutFaces) {
     const Bytes written =
         MeshPart(AddNode("Points", NewMeshObject({{1.0f, 2.0f, 3.0f}}, {})), "mesh_nofaces.bin");
     EXPECT_EQ(written, ByteWriter().I32(1).Vec3({1.0f, 2.0f, 3.0f}).I32(0).I32(0).bytes());
+}
+
+// An empty mesh has no vertex array at all (a mesh of points or lines only becomes one).
+TEST_F(MeshWriter, MeshWithoutVerticesWritesZeroCountsWithoutReadingItsArrays) {
+    for (const bool mapped : {false, true}) {
+        SCOPED_TRACE(mapped ? "with channel 1" : "without channel 1");
+        const std::vector<Point3> noCoordinates;
+        const Bytes written = MeshPart(
+            AddNode("Empty", NewMeshObject({}, {}, mapped ? &noCoordinates : nullptr)), "mesh_empty.bin");
+        EXPECT_EQ(written, ByteWriter().I32(0).I32(0).I32(0).bytes());
+    }
 }
 
 TEST_F(MeshWriter, NoRenderMeshWritesThreeZeroCounts) {
