@@ -34,10 +34,15 @@ uint64_t DecodeLittleEndian(const unsigned char* in, int bytes) {
     return value;
 }
 
-// The size of a file just opened for reading, the stream left at its start. A file too large for the
-// stream's positions counts as reaching the 32-bit limit.
+// The size of a file just opened for reading, the stream left at its start. Taken as a 64-bit position
+// in both builds (a long has 32 bits on Windows, where a file of 4 GiB and more would wrap); a file whose
+// size cannot be taken counts as reaching the 32-bit limit.
 int64_t SizeOf(FILE* file) {
-    const long size = fseek(file, 0, SEEK_END) == 0 ? ftell(file) : -1;
+#ifdef _WIN32
+    const int64_t size = _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
+#else
+    const int64_t size = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+#endif
     rewind(file);
     return size < 0 ? INT32_MAX : size;
 }

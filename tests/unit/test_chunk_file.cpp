@@ -724,6 +724,22 @@ INSTANTIATE_TEST_SUITE_P(Inputs, ChunkInputTest, ::testing::ValuesIn(inputCases)
 
 // A file that never ends would give headers forever: the reader stops at the size the file had when it
 // was opened.
+// A file of 4 GiB and more keeps its size: a 32-bit size would be taken modulo 2^32, here as the 30
+// bytes of the chunk, whose claimed payload would then end at the file's end. (The file is sparse.)
+TEST_F(ChunkFileTest, ReaderOfAFileOver4GiBTakesItsWholeSize) {
+    Store(Chunk(CHUNK_MESH, 0, 100) + Bytes{5, 6, 7, 8, 9, 10});
+    const uintmax_t size = (uintmax_t(1) << 32) + 30;
+    std::filesystem::resize_file(path, size);
+    ASSERT_EQ(std::filesystem::file_size(path), size);
+    ChunkFile reader;
+    ChunkHeader header;
+    ASSERT_EQ(1, reader.Open(path.c_str(), ChunkFile::ForReading));
+    ASSERT_EQ(1, reader.ReadChunkHeader(header));
+    EXPECT_EQ(100, reader.BytesLeft());
+    reader.Close();
+    std::filesystem::remove(path);
+}
+
 TEST_F(ChunkFileTest, ReaderReadsOnlyWhatTheFileHeldWhenItWasOpened) {
     Store(environment);
     ChunkFile reader;
