@@ -49,25 +49,23 @@ INode* FindNode(INode* node, const char* name) {
 
 #ifdef _WIN32
 // Message boxes are answered at once with OK and their texts kept: a command line has nobody to press
-// the button.
+// the button, and may have no display to show one on. The export's calls of MessageBoxA go through this
+// program's import slot for it, which is pointed at RecordMessageBox instead of user32's.
 std::vector<std::string> shownTexts;
-HHOOK messageHook = nullptr;
 
-LRESULT CALLBACK AnswerMessageBox(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_ACTIVATE) {
-        HWND box = reinterpret_cast<HWND>(wParam);
-        char text[1024] = {};
-        // The message box's text is its static control 0xFFFF.
-        if (GetDlgItemTextA(box, 0xFFFF, text, sizeof text) > 0) {
-            shownTexts.push_back(text);
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-        }
-    }
-    return CallNextHookEx(messageHook, code, wParam, lParam);
+extern "C" decltype(&MessageBoxA) __imp_MessageBoxA;
+
+int WINAPI RecordMessageBox(HWND, LPCSTR text, LPCSTR, UINT) {
+    shownTexts.push_back(text ? text : "");
+    return IDOK;
 }
 
 void WatchMessageBoxes() {
-    messageHook = SetWindowsHookExA(WH_CBT, AnswerMessageBox, nullptr, GetCurrentThreadId());
+    DWORD protection = 0;
+    if (VirtualProtect(&__imp_MessageBoxA, sizeof __imp_MessageBoxA, PAGE_READWRITE, &protection)) {
+        __imp_MessageBoxA = RecordMessageBox;
+        VirtualProtect(&__imp_MessageBoxA, sizeof __imp_MessageBoxA, protection, &protection);
+    }
 }
 
 std::vector<std::string> ShownMessageBoxes() {
