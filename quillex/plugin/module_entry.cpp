@@ -5,33 +5,12 @@
 #include "plugin/class_descriptors.h"
 #include "resources/resource.h"
 #include "resources/resource_strings.h"
-#include "utility/module_activation.h"
 
-namespace {
-
-int commonControlsReady = 0;
-
-// Inside the module's activation context, so that the comctl32 found here is the one the module's
-// dialogs use.
-void InitializeCommonControls() {
-    ModuleActivation activation;
-    HMODULE comctl32 = LoadLibraryA("comctl32.dll");
-    if (!comctl32)
-        return;
-    auto initCommonControls = reinterpret_cast<void(WINAPI*)()>(
-        reinterpret_cast<void*>(GetProcAddress(comctl32, "InitCommonControls")));
-    if (initCommonControls)
-        initCommonControls();
-}
-
-} // namespace
-
+// Records the module's handle, and nothing else: it runs under the loader lock, where loading another
+// library is not safe. The common controls are initialised the first time the module shows a dialog or
+// its panel (ModuleActivation).
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID) {
     moduleInstance = instance;
-    if (!commonControlsReady) {
-        commonControlsReady = 1;
-        InitializeCommonControls();
-    }
     return TRUE;
 }
 

@@ -1,5 +1,6 @@
-// Runs the module's dialogs and common dialogs inside the module's own activation context, the one
-// its manifest resource describes. Without such a resource the calls run in the caller's context.
+// Runs the module's dialogs, common dialogs and panel inside the module's own activation context, the
+// one its manifest resource describes. Without such a resource the calls run in the caller's context.
+// The first activation also initialises the common controls, so that the module's entry point need not.
 #pragma once
 
 #include <windows.h>

@@ -4,6 +4,7 @@
 #include "materials/export_lists.h"
 #include "resources/resource.h"
 #include "resources/resource_strings.h"
+#include "utility/module_activation.h"
 #include "utility/rollup_page.h"
 
 QuillmereExchange theQuillmereExchange;
@@ -16,6 +17,8 @@ void QuillmereExchange::BeginEditParams(Interface* ip, IUtil* iu) {
     utilityPanel = iu;
     hostInterface = ip;
     rootNode = ip->GetRootNode();
+    // The page is a dialog of the module's resources, made in the module's context like its dialogs.
+    ModuleActivation activation;
     rollupPage = ip->AddRollupPage(moduleInstance, MAKEINTRESOURCEA(IDD_QUILLMERE_PANEL), RollupDialogProc,
                                    LoadResourceString(IDS_UTILITY_NAME), 0, 0, ROLLUP_CAT_STANDARD);
 }
