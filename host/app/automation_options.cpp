@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "dialog_watcher.h"
@@ -12,10 +13,14 @@
 
 namespace {
 
-// Scene edits for the next action, run on the host's thread by a timer once a modal dialog is open.
+// What a user or a script does while a modal dialog is open: a scene edit, or something done to the
+// host's windows. Runs on the host's thread; false with error saying what failed.
+using ModalStep = std::function<bool(Interface& ip, std::string& error)>;
+
+// Steps for the next action, run in order on the host's thread by a timer once a modal dialog is open.
 struct ModalEdits {
     Interface* ip = nullptr;
-    std::vector<hostscene::SceneEdit> edits;
+    std::vector<ModalStep> edits;
     std::vector<std::string> texts; // as given, for messages
     bool ran = false;
     std::string errors;
@@ -65,7 +70,7 @@ void CALLBACK RunModalEdits(HWND, UINT, UINT_PTR, DWORD) {
     pending.ran = true;
     for (size_t i = 0; i < pending.edits.size(); ++i) {
         std::string error;
-        if (!hostscene::ApplySceneEdit(*pending.ip, pending.edits[i], error))
+        if (!pending.edits[i](*pending.ip, error))
             pending.errors += "--while-modal " + pending.texts[i] + ": " + error + "; ";
     }
     pending.ip->ForceCompleteRedraw(TRUE);
@@ -219,14 +224,47 @@ int AnswerFolderOption(HostSession&, const char* argument) {
     return AnswerWithPath("--answer-folder", argument, ChooseFolder);
 }
 
-int WhileModalOption(HostSession& session, const char* argument) {
+// Minimising the main window hides the windows it owns, the open modal dialog among them; restoring it
+// shows them again, as Windows does when the user minimises the application and brings it back.
+bool ShowMainWindow(Interface& ip, int command) {
+    ShowWindow(ip.GetMAXHWnd(), command);
+    return true;
+}
+
+// The window steps of --while-modal, then the scene edits.
+ModalStep ParseModalStep(const std::string& text, std::string& error) {
+    if (text == "minimize")
+        return [](Interface& ip, std::string&) { return ShowMainWindow(ip, SW_MINIMIZE); };
+    if (text == "restore")
+        return [](Interface& ip, std::string&) { return ShowMainWindow(ip, SW_RESTORE); };
+    if (text == "close-utility")
+        return [](Interface& ip, std::string& failure) {
+            if (!OpenUtilityName(&ip)) {
+                failure = "no utility is open";
+                return false;
+            }
+            CloseOpenUtility(&ip);
+            return true;
+        };
     hostscene::SceneEdit edit;
+    if (!hostscene::ParseSceneEdit(text, edit, error)) {
+        error = "\"" + text +
+                "\": expected delete:NODE, assign:NODE=MATERIAL, free:MATERIAL, minimize, restore or "
+                "close-utility";
+        return nullptr;
+    }
+    return
+        [edit](Interface& ip, std::string& failure) { return hostscene::ApplySceneEdit(ip, edit, failure); };
+}
+
+int WhileModalOption(HostSession& session, const char* argument) {
     std::string error;
-    if (!hostscene::ParseSceneEdit(argument, edit, error))
+    ModalStep step = ParseModalStep(argument, error);
+    if (!step)
         return Failed("--while-modal " + error);
     ModalEdits& pending = State().modalEdits;
     pending.ip = session.ip;
-    pending.edits.push_back(edit);
+    pending.edits.push_back(std::move(step));
     pending.texts.push_back(argument);
     return 0;
 }
@@ -271,9 +309,11 @@ std::vector<CommandOption> AutomationOptions() {
          "type FILE into the next open-file dialog", AnswerFileOption},
         {"--answer-folder", OptionArgument::Required, "CAPTION=FOLDER",
          "choose FOLDER in the next folder browser", AnswerFolderOption},
-        {"--while-modal", OptionArgument::Required, "delete:NODE|assign:NODE=MATERIAL|free:MATERIAL",
-         "change the scene while the next action's modal dialog is open: delete a node, give it a material "
-         "(the scene's of that name, or a new one), or take a material off every node and material",
+        {"--while-modal", OptionArgument::Required,
+         "delete:NODE|assign:NODE=MATERIAL|free:MATERIAL|minimize|restore|close-utility",
+         "while the next action's modal dialog is open: delete a node, give it a material (the scene's of "
+         "that name, or a new one), take a material off every node and material, minimise or restore the "
+         "main window, or close the open utility (steps run in the order given)",
          WhileModalOption},
         {"--dialog-timeout", OptionArgument::Required, "SECONDS",
          "how long a dialog may take to appear or stay unanswered (default 60)", DialogTimeoutOption},

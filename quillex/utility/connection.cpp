@@ -107,7 +107,12 @@ void ShowWaitDialog(HWND owner) {
 INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
     case WM_SHOWWINDOW:
-        Launch(hDlg);
+        // The painting application is started when the dialog is first shown. The dialog is hidden and
+        // shown again whenever its owner is minimised and restored; those shows start nothing.
+        if (wParam && !GetWindowLongPtrA(hDlg, DWLP_USER)) {
+            SetWindowLongPtrA(hDlg, DWLP_USER, 1);
+            Launch(hDlg);
+        }
         return FALSE;
     case WM_INITDIALOG:
         return TRUE;

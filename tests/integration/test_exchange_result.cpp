@@ -110,6 +110,21 @@ TEST_F(ExchangeResult, ASecondExchangeLeavesExactlyOneImportModifierOnTop) {
     EXPECT_EQ(meshes, 2) << "Box01 and its instance Box02";
 }
 
+// Minimising the host hides the connection dialog and restoring it shows the dialog again: the
+// painting application is still the one started when the dialog first appeared.
+TEST_F(ExchangeResult, MinimisingAndRestoringTheHostDuringTheWaitStartsNoSecondPainter) {
+    PainterScript painter(folder, "paint", 2000);
+
+    ProgramRun run = Qhost("--scene " + Quoted(Scene("cube.json")) +
+                           " --show-window --open-utility \"Quillmere 3D Exchange\" --while-modal minimize"
+                           " --while-modal restore --press \"Export Scene\" --report");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    // Asks for more starts than one, so that a second painter has time to show in the log.
+    EXPECT_EQ(painter.Lines("parameter: ", 2).size(), 1u);
+    std::map<std::string, json> modifiers = Modifiers(Reports(run).at(0));
+    EXPECT_EQ(modifiers.at("Box01"), json::array({"QuillmereUVWImport"}));
+}
+
 TEST_F(ExchangeResult, ACancelledWaitChangesNothingAndDeletesTheExchangeFile) {
     PainterScript painter(folder, "never");
 
