@@ -4,12 +4,14 @@
 #include "exchange/chunk_ids.h"
 #include "exchange/chunk_payload.h"
 #include "exchange/exchange_contract.h"
+#include "export/mesh_writer.h"
 #include "modifier/uvw_modifier.h"
 #include "record/exported_objects.h"
 #include "record/host_allocator.h"
 #include "scene_targets.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -65,11 +67,31 @@ struct ImportTargets {
 // Texture coordinates
 // ---------------------------------------------------------------------------------------------------
 
-// The face count and three coordinates per face.
-Prepared ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data) {
+// The faces of the mesh that the node's stack gives now, which a modifier put on top would be given:
+// 0 for a node that gives no mesh, -1 when the host could not make the mesh for want of memory (as the
+// export tells it, MeshMissing).
+int MeshFaces(INode* node, TimeValue t) {
+    Object* evaluated = node->EvalWorldState(t, TRUE).obj;
+    if (!evaluated)
+        return -1;
+    if (evaluated->SuperClassID() != GEOMOBJECT_CLASS_ID)
+        return 0;
+    NullView view;
+    BOOL needDelete = FALSE;
+    Mesh* mesh = static_cast<GeomObject*>(evaluated)->GetRenderMesh(t, node, view, needDelete);
+    const std::unique_ptr<Mesh> madeForUs(needDelete ? mesh : nullptr);
+    if (!mesh)
+        return evaluated->CanConvertToType(triObjectClassID) ? -1 : 0;
+    return mesh->numFaces;
+}
+
+// The face count and three coordinates per face, of which only those of the mesh's first meshFaces
+// faces are kept: the modifier lays no coordinates on faces the mesh does not have.
+Prepared ReadCoordinates(ChunkPayload& payload, UVWLocalModData& data, int meshFaces) {
     int32_t faceCount = 0;
     if (!payload.Count(UV_BYTES_PER_FACE, faceCount))
         return Prepared::Skipped;
+    faceCount = faceCount < meshFaces ? faceCount : meshFaces;
     if (faceCount == 0)
         return Prepared::Ready;
     Coordinates coordinates = NewCoordinates(3 * size_t(faceCount));
@@ -103,14 +125,20 @@ void Discard(const NewModifier& change) {
         change.derived->DeleteThis();
 }
 
-// A new UV modifier with the coordinates, for the node's stack. A chunk whose node has left the scene
-// since the export is skipped.
-Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key) {
+// A new UV modifier with the coordinates, for the node's stack. A node that has left the scene since
+// the export hands its chunk to a node that still uses its object (its instances keep the mapping they
+// share with their material); a chunk whose object no node uses any more is skipped.
+Prepared PrepareCoordinates(ImportTargets& targets, ChunkPayload& payload, uint64_t key, TimeValue t) {
     INode* node = targets.exported.Node(key);
-    if (!node || !targets.scene.HoldsNode(node))
+    if (node && !targets.scene.HoldsNode(node))
+        node = targets.scene.NodeUsing(targets.exported.ObjectOf(key));
+    if (!node)
         return Prepared::Skipped;
+    const int meshFaces = MeshFaces(node, t);
+    if (meshFaces < 0)
+        return Prepared::OutOfMemory;
     UVWLocalModData data;
-    if (const Prepared read = ReadCoordinates(payload, data); read != Prepared::Ready)
+    if (const Prepared read = ReadCoordinates(payload, data, meshFaces); read != Prepared::Ready)
         return read;
     // The change's place comes first: making it may throw std::bad_alloc, and nothing is allocated yet.
     Object* object = node->GetObjectRef();
@@ -356,7 +384,7 @@ void DiscardSpares(const ImportTargets& targets) {
 // Reads every chunk and makes its change ready; 0 when memory ran out, in the host's heap or in one of
 // the import's containers (std::bad_alloc). Every chunk is read through a ChunkPayload, so no count in
 // it can claim more bytes than the chunk and the file hold.
-int PrepareChanges(ChunkFile& file, ImportTargets& targets) {
+int PrepareChanges(ChunkFile& file, ImportTargets& targets, TimeValue t) {
     try {
         ChunkHeader header;
         while (file.ReadChunkHeader(header)) {
@@ -365,7 +393,7 @@ int PrepareChanges(ChunkFile& file, ImportTargets& targets) {
             Prepared prepared = Prepared::Skipped;
             if (chunk.String(name, CHUNK_STRING_LIMIT)) {
                 if (header.id == CHUNK_RETURN_UV)
-                    prepared = PrepareCoordinates(targets, chunk, header.key);
+                    prepared = PrepareCoordinates(targets, chunk, header.key, t);
                 else if (header.id == CHUNK_RETURN_MATERIAL)
                     prepared = PrepareMaterial(targets, chunk, header.key);
             }
@@ -386,9 +414,9 @@ int ApplyReturnFile(const UtilityRecord& record, const char* path) {
         return 0;
     ImportTargets targets{
         record, ExportedObjects(record), SceneTargets(record.hostInterface->GetRootNode()), {}, {}, {}, {}};
-    const int ready = PrepareChanges(file, targets);
-    file.Close();
     const TimeValue t = record.hostInterface->GetTime();
+    const int ready = PrepareChanges(file, targets, t);
+    file.Close();
     if (ready)
         ApplyMaterials(targets, t);
     DiscardSpares(targets);
@@ -427,8 +455,12 @@ int ImportReturnFile(UtilityRecord& record, const char* exchangePath) {
         // The export's keys or the scene's nodes could not be indexed; nothing was changed.
     }
     record.hostInterface->ForceCompleteRedraw(TRUE);
+    DeleteExchangeFile(exchangePath);
+    return applied;
+}
+
+void DeleteExchangeFile(const char* exchangePath) {
     // A read-only return file (a copy keeps the attribute) is deleted once the attribute is cleared.
     if (!DeleteFileA(exchangePath) && SetFileAttributesA(exchangePath, FILE_ATTRIBUTE_NORMAL))
         DeleteFileA(exchangePath);
-    return applied;
 }

@@ -15,6 +15,10 @@
 // applied; 0, the scene unchanged, when it could not be opened or memory ran out.
 int ImportReturnFile(UtilityRecord& record, const char* exchangePath);
 
+// Deletes the file at the exchange path, clearing its read-only attribute when it has one: what an
+// exchange does with a return file it does not apply.
+void DeleteExchangeFile(const char* exchangePath);
+
 // Puts the bitmap file fileName on the map channel of material's standard map ID standardId: into the
 // bitmap texture the channel holds when its map is switched on, otherwise into spare, a new bitmap
 // texture, which then replaces the channel's map and is taken (spare becomes null). Nothing happens when

@@ -36,3 +36,8 @@ std::span<INode* const> SceneTargets::Sharing(INode* const& node) const {
         return {&node, 1};
     return found->second;
 }
+
+INode* SceneTargets::NodeUsing(const Object* object) const {
+    const auto found = holders.find(const_cast<Object*>(object));
+    return object && found != holders.end() ? found->second.front() : nullptr;
+}

@@ -21,6 +21,10 @@ class SceneTargets {
     // addresses only.
     bool UsesMaterial(const Mtl* material) const { return materials.count(material) != 0; }
 
+    // A node of the scene whose object reference is object, or null (also for a null object). Compares
+    // addresses only.
+    INode* NodeUsing(const Object* object) const;
+
     // The nodes of the scene that share node's object reference, node among them; node alone when it
     // has no object or has left the scene, a span over the caller's pointer, which must outlive it.
     // Allocates nothing: the scene may already be half changed.

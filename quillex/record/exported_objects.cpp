@@ -17,6 +17,8 @@ ExportedObjects::ExportedObjects(const UtilityRecord& record) {
             // Lights, cameras and transform-only nodes get no return chunks.
             if (list == record.instanceList || entry->kind >= geometryEntryMin)
                 nodes.emplace(KeyOf(entry->node), entry->node);
+            if (list == record.objectList && entry->kind >= geometryEntryMin)
+                objects.emplace(KeyOf(entry->node), reinterpret_cast<Object*>(entry->kind));
             for (const SlotCell* slot = entry->slots; slot; slot = slot->next)
                 if (slot->material)
                     materials.emplace(KeyOf(slot->material), slot->material);
@@ -25,6 +27,10 @@ ExportedObjects::ExportedObjects(const UtilityRecord& record) {
 
 INode* ExportedObjects::Node(uint64_t key) const {
     return Find(nodes, key);
+}
+
+Object* ExportedObjects::ObjectOf(uint64_t key) const {
+    return Find(objects, key);
 }
 
 StdMat2* ExportedObjects::Material(uint64_t key) const {

@@ -22,10 +22,13 @@ class ExportedObjects {
 
     // The node of a CHUNK_MESH or CHUNK_INSTANCE that the export wrote with this key, or null.
     INode* Node(uint64_t key) const;
+    // The object that the node of a CHUNK_MESH with this key had when the export listed it, or null.
+    Object* ObjectOf(uint64_t key) const;
     // The Standard material of a CHUNK_MATERIAL that the export wrote with this key, or null.
     StdMat2* Material(uint64_t key) const;
 
   private:
     HostMap<uint64_t, INode*> nodes;
+    HostMap<uint64_t, Object*> objects;
     HostMap<uint64_t, StdMat2*> materials;
 };

@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include "export/export_driver.h"
+#include "import/exchange_hold.h"
 #include "import/return_import.h"
 #include "resources/resource.h"
 #include "resources/resource_strings.h"
@@ -46,7 +47,7 @@ void OnCommand(HWND hDlg, int controlId) {
     } else if (controlId == IDCANCEL) {
         if (MessageBoxA(hDlg, interruptQuestion, EXCHANGE_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES) {
             launchResult = launchEndedOtherwise;
-            EndDialog(hDlg, 0);
+            EndDialog(hDlg, WaitCancelled);
         }
     }
 }
@@ -83,25 +84,35 @@ void RunExchange(UtilityRecord& record, NodeChoice nodes, INode* pickedNode) {
     record.geometryCount = 0;
     if (!ExportScene(record, exchangePath, pickedNode, nodes))
         return;
+    // From here on the exchange works on what it holds: the panel may be closed during the wait.
+    ExchangeHold hold(record);
+    UtilityRecord& exchange = hold.Record();
+    int ended = WaitEnded;
     for (;;) {
         FormatCommandLine(exchangePath);
         memcpy(applicationPath, defaultApplication, sizeof defaultApplication);
         ReadSetting(applicationPathValue, applicationPath, sizeof applicationPath);
         launchResult = launchEndedOtherwise;
-        ShowWaitDialog(record.hostInterface->GetMAXHWnd());
+        ended = ShowWaitDialog(exchange.hostInterface->GetMAXHWnd());
         if (launchResult >= launchStarted)
             break;
         // The launch failed: the user's choice takes effect through the stored "QuillmerePath".
-        if (!ChooseApplicationPath(record, applicationPath))
+        if (!ChooseApplicationPath(exchange, applicationPath))
             return;
     }
-    ImportReturnFile(record, exchangePath);
+    // The user was told that the changes will be lost: whatever the painting application may have
+    // written by then is not applied.
+    if (ended == WaitCancelled)
+        DeleteExchangeFile(exchangePath);
+    else
+        ImportReturnFile(exchange, exchangePath);
 }
 
-void ShowWaitDialog(HWND owner) {
+int ShowWaitDialog(HWND owner) {
     ModuleActivation activation;
-    DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_QUILLMERE_WAIT), owner, WaitDialogProc,
-                    reinterpret_cast<LPARAM>(owner));
+    const INT_PTR ended = DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(IDD_QUILLMERE_WAIT), owner,
+                                          WaitDialogProc, reinterpret_cast<LPARAM>(owner));
+    return ended == WaitCancelled ? WaitCancelled : WaitEnded;
 }
 
 INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM) {

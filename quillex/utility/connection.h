@@ -30,7 +30,11 @@ int CheckExchangePathLength(UtilityRecord& record, const char* exchangePath);
 // longer than MAX_LAUNCH_PATH_LENGTH (commandLine is then left as it was).
 int FormatCommandLine(const char* exchangePath);
 
-// Runs the connection dialog modally, owned by owner; returns when it ends.
-void ShowWaitDialog(HWND owner);
+// How the connection dialog ended: the user confirmed Cancel, or any other way (the painting
+// application's message, a failed launch, the hidden OK command).
+enum WaitEnd { WaitCancelled = 0, WaitEnded = 1 };
+
+// Runs the connection dialog modally, owned by owner; returns how it ended when it ends.
+int ShowWaitDialog(HWND owner);
 
 INT_PTR CALLBACK WaitDialogProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);

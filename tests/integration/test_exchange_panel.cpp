@@ -3,6 +3,8 @@
 // the plug-in), the connection dialog, the settings dialogs and the registry.
 #include "windows/exchange_host.h"
 #include "windows/registry_values.h"
+#include "quillex/exchange/chunk_file.h"
+#include "quillex/exchange/chunk_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -229,6 +231,36 @@ TEST_F(ExchangePanel, CancelAnsweredYesEndsTheWaitAndTheUnchangedFileAppliesNoth
     EXPECT_EQ(outcome.failures, "");
     EXPECT_EQ(outcome.seen.size(), 4u) << "after No the same dialog was still waiting";
     EXPECT_EQ(painter.Lines("parameter: ", 1).size(), 1u);
+    EXPECT_EQ(host.ReturnedModifiers(box), 0);
+    EXPECT_FALSE(PathExists(exchangePath));
+}
+
+// A painter that died while it wrote its answer leaves the first chunks of a return file. The user
+// who then cancels was told that the changes will be lost: none of them is applied.
+TEST_F(ExchangePanel, CancelAfterAPainterDiedMidWriteAppliesNothing) {
+    StoreSettings();
+    INode* box = host.AddBox("Box01");
+    PainterScript painter(folder, "never");
+    DialogStep cancel = PressButton(exchangeCaption, IDCANCEL, waitingCaption);
+    cancel.beforeAnswer = [&] {
+        ChunkFile out;
+        ASSERT_EQ(out.Open(exchangePath.c_str(), ChunkFile::ForWriting), 1);
+        out.BeginChunk(CHUNK_RETURN_UV, reinterpret_cast<uintptr_t>(box), "uv");
+        const int32_t faces = 12;
+        const float corners[12 * 9] = {};
+        out.Write(&faces, sizeof faces);
+        out.Write(corners, sizeof corners);
+        out.EndChunk();
+        out.BeginChunk(CHUNK_RETURN_MATERIAL, 1, "cut");
+        out.Write(corners, 64);
+        out.EndChunk();
+        ASSERT_EQ(out.Close(), 1);
+        // Cut in the material chunk: its last bytes and the end chunk are missing.
+        std::filesystem::resize_file(exchangePath, std::filesystem::file_size(exchangePath) - 64);
+    };
+
+    Outcome outcome = Press("Export Scene", {cancel, PressButton(exchangeCaption, IDYES, "interrupt")});
+    EXPECT_EQ(outcome.failures, "");
     EXPECT_EQ(host.ReturnedModifiers(box), 0);
     EXPECT_FALSE(PathExists(exchangePath));
 }

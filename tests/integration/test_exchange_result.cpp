@@ -125,6 +125,41 @@ TEST_F(ExchangeResult, MinimisingAndRestoringTheHostDuringTheWaitStartsNoSecondP
     EXPECT_EQ(modifiers.at("Box01"), json::array({"QuillmereUVWImport"}));
 }
 
+// The utility closed during the wait (a script, or the page's Close sent by another window): the
+// exchange still has what it exported, and applies the painter's answer.
+TEST_F(ExchangeResult, ClosingTheUtilityDuringTheWaitStillAppliesTheAnswer) {
+    PainterScript painter(folder, "paint", 2000);
+
+    ProgramRun run = Qhost("--scene " + Quoted(Scene("cube.json")) +
+                           " --open-utility \"Quillmere 3D Exchange\" --while-modal close-utility"
+                           " --press \"Export Scene\" --report");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    std::map<std::string, json> modifiers = Modifiers(Reports(run).at(0));
+    for (const char* node : {"Box01", "Box02"})
+        EXPECT_EQ(modifiers.at(node), json::array({"QuillmereUVWImport"})) << node;
+    EXPECT_FALSE(PathExists(exchangePath));
+}
+
+// A material freed during the wait, and a new one made right after it, which the host's heap may put
+// at the freed one's address: the painter's changes for the freed material reach no other.
+TEST_F(ExchangeResult, AMaterialMadeDuringTheWaitGetsNothingOfAFreedOne) {
+    PainterScript painter(folder, "paint", 2000);
+
+    ProgramRun run = Qhost("--scene " + Quoted(Scene("cube.json")) +
+                           " --open-utility \"Quillmere 3D Exchange\" --while-modal free:Red"
+                           " --while-modal assign:Box01=Fresh --press \"Export Scene\" --report");
+    ASSERT_EQ(run.exitCode, 0u) << run.err;
+    const std::vector<json> reports = Reports(run);
+    ASSERT_EQ(reports.size(), 1u) << run.out;
+    std::map<std::string, json> materials;
+    for (const json& material : reports[0].at("materials"))
+        materials[material.at("name")] = material;
+    EXPECT_EQ(materials.count("Red"), 0u);
+    ASSERT_EQ(materials.count("Fresh"), 1u);
+    const json& diffuse = materials.at("Fresh").at("maps")[1];
+    EXPECT_TRUE(diffuse.is_null() || diffuse.at("file").is_null()) << materials.at("Fresh").dump();
+}
+
 TEST_F(ExchangeResult, ACancelledWaitChangesNothingAndDeletesTheExchangeFile) {
     PainterScript painter(folder, "never");
 

@@ -1,5 +1,6 @@
 #include "quillex/exchange/chunk_ids.h"
 #include "quillex/exchange/exchange_contract.h"
+#include "quillex/import/exchange_hold.h"
 #include "quillex/import/return_import.h"
 #include "quillex/modifier/uvw_modifier.h"
 
@@ -517,6 +518,61 @@ TEST_F(ReturnImport, ChunksForNodesThatLeftTheSceneAreSkipped) {
     ExpectUntouched(detached, detachedObject);
     EXPECT_EQ(ModifierCoordinates(kept, 0), Coordinates(1, 3.0f));
     delete detached;
+}
+
+// The master of an instance group deleted during the wait: the instances that still share its object
+// take the coordinates that came back for it, as their material takes the texture painted for them.
+TEST_F(ReturnImport, CoordinatesForADeletedMasterReachTheNodesThatStillShareItsObject) {
+    MeshNode(1); // the instances' parent: deleting the master does not take them along
+    const std::vector<INode*> group = ExportedInstances(3, 2);
+    Object* base = group[0]->GetObjectRef();
+    const uint64_t masterKey = KeyOf(group[0]);
+    delete group[0];
+    Import(UVChunk(masterKey, Coordinates(2, 10.0f)) + endChunk);
+    ASSERT_NE(Derived(group[1]), nullptr);
+    EXPECT_EQ(Derived(group[1])->GetObjRef(), base);
+    for (INode* node : {group[1], group[2]}) {
+        EXPECT_EQ(node->GetObjectRef(), Derived(group[1])) << "the nodes are no longer instances";
+        EXPECT_EQ(EvaluatedCoordinates(node), Coordinates(2, 10.0f));
+    }
+}
+
+// The modifier keeps the coordinates of the faces the mesh has, however many faces the chunk claims.
+TEST_F(ReturnImport, AUVChunkKeepsTheCoordinatesOfTheMeshsFacesOnly) {
+    const struct { int meshFaces, chunkFaces, kept; } cases[] = {{2, 2000, 2}, {2, 3, 2}, {3, 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chunkFaces) + " faces for a mesh of " + std::to_string(c.meshFaces));
+        INode* node = ExportedMesh(c.meshFaces);
+        Import(UVChunk(KeyOf(node), Coordinates(c.chunkFaces, 1.0f)) + endChunk);
+        EXPECT_EQ(ModifierCoordinates(node, 0), Coordinates(c.kept, 1.0f));
+    }
+}
+
+// An exchange holds what it exported: a material that the user frees during the wait stays alive, so
+// that no material made meanwhile can take its address, and the import skips it as one no node uses.
+TEST_F(ReturnImport, AnExchangeHoldsItsMaterialsAndObjectsUntilItEnds) {
+    INode* node = ExportedMesh(1);
+    StdMat2* freed = NewDefaultStdMat();
+    ExportedMaterial(record.objectList, freed);
+    Object* object = node->GetObjectRef();
+    const int objectHolders = object->HolderCount();
+    MaterialChange change;
+    change.mask = RETURN_DIFFUSE_COLOR;
+    {
+        ExchangeHold hold(record);
+        EXPECT_EQ(record.objectList, nullptr) << "the lists belong to the exchange now";
+        EXPECT_EQ(hold.Record().hostInterface, &ip);
+        EXPECT_EQ(object->HolderCount(), objectHolders + 1);
+        node->SetMtl(nullptr);
+        ASSERT_EQ(freed->HolderCount(), 1) << "freed during the wait";
+        const Color before = freed->GetDiffuse(0);
+        Write(MaterialChunk(KeyOf(freed), change) + UVChunk(KeyOf(node), Coordinates(1, 1.0f)) + endChunk);
+        ImportReturnFile(hold.Record(), path.c_str());
+        EXPECT_EQ(freed->GetDiffuse(0), before);
+        EXPECT_EQ(ModifierCoordinates(node, 0), Coordinates(1, 1.0f));
+    }
+    EXPECT_EQ(Derived(node)->GetObjRef(), object);
+    EXPECT_EQ(object->HolderCount(), objectHolders);
 }
 
 TEST_F(ReturnImport, ChunksForMaterialsThatNoNodeUsesAnyMoreAreSkipped) {
