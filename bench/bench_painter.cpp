@@ -5,13 +5,14 @@
 #include "painter/core/atlas_texture.h"
 #include "painter/core/uv_atlas.h"
 
+#include "sphere_mesh.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
-#include <numbers>
 
 namespace {
 
@@ -28,27 +29,10 @@ double CpuSeconds(std::clock_t start) {
 
 // A sphere of radius 100 with `segments` rings and 2 x `segments` meridians, poles shared.
 ExchangeMesh Sphere(int segments) {
-    ExchangeMesh mesh;
+    ExchangeMesh mesh = SphereMesh(segments, 100);
     mesh.key = 1;
     mesh.name = "Sphere";
     mesh.slots = {7};
-    const int columns = 2 * segments;
-    for (int r = 0; r <= segments; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const double theta = std::numbers::pi * r / segments, phi = 2 * std::numbers::pi * c / columns;
-            mesh.vertices.insert(mesh.vertices.end(), {float(100 * std::sin(theta) * std::cos(phi)),
-                                                       float(100 * std::sin(theta) * std::sin(phi)),
-                                                       float(100 * std::cos(theta))});
-        }
-    for (int r = 0; r < segments; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const uint32_t a = r * columns + c, b = r * columns + (c + 1) % columns;
-            const uint32_t d = a + columns, e = b + columns;
-            if (r > 0)
-                mesh.faces.push_back({a, d, b, 0});
-            if (r < segments - 1)
-                mesh.faces.push_back({b, d, e, 0});
-        }
     return mesh;
 }
 

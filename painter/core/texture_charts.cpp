@@ -70,6 +70,28 @@ struct Candidate {
     }
 };
 
+// Where two charts meet (a < b): the length of their common edges.
+struct Border {
+    int a, b;
+    double length;
+};
+
+// The borders between pairs of charts, summed from their common edges, the longest first (pairs of one
+// length in the order of their charts).
+std::vector<Border> LongestBordersFirst(std::vector<Border> edges) {
+    std::sort(edges.begin(), edges.end(),
+              [](const Border& x, const Border& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
+    std::vector<Border> pairs;
+    for (const Border& edge : edges)
+        if (!pairs.empty() && pairs.back().a == edge.a && pairs.back().b == edge.b)
+            pairs.back().length += edge.length;
+        else
+            pairs.push_back(edge);
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Border& x, const Border& y) { return x.length > y.length; });
+    return pairs;
+}
+
 class ChartBuilder {
   public:
     ChartBuilder(const ExchangeMesh& mesh, int meshIndex, const std::vector<uint64_t>& faceMaterials)
@@ -107,6 +129,8 @@ class ChartBuilder {
         const ExchangeFace& f = mesh.faces[face];
         return Vertex(k == 0 ? f.a : k == 1 ? f.b : f.c);
     }
+
+    double EdgeLength(int face, int k) const { return Length(Corner(face, (k + 1) % 3) - Corner(face, k)); }
 
     bool Valid(int face) const {
         const uint32_t count = static_cast<uint32_t>(mesh.VertexCount());
@@ -413,31 +437,16 @@ class ChartBuilder {
                 label[f] = static_cast<int>(c);
         for (bool merged = true; merged;) {
             merged = false;
-            struct Border {
-                double length;
-                int a, b;
-            };
-            std::vector<Border> borders;
+            std::vector<Border> edges;
             for (size_t c = 0; c < charts.size(); ++c)
                 for (int f : charts[c])
                     for (int k = 0; k < 3; ++k) {
                         const int g = neighbour[3 * f + k];
                         if (g >= 0 && member[g] == token && label[g] > static_cast<int>(c) &&
                             materials[g] == materials[f] && Dot(normal[f], normal[g]) >= bendCosine)
-                            borders.push_back({Length(Corner(f, (k + 1) % 3) - Corner(f, k)),
-                                               static_cast<int>(c), label[g]});
+                            edges.push_back({static_cast<int>(c), label[g], EdgeLength(f, k)});
                     }
-            std::sort(borders.begin(), borders.end(), [](const Border& x, const Border& y) {
-                return x.a < y.a || (x.a == y.a && x.b < y.b);
-            });
-            std::vector<Border> pairs;
-            for (const Border& border : borders)
-                if (!pairs.empty() && pairs.back().a == border.a && pairs.back().b == border.b)
-                    pairs.back().length += border.length;
-                else
-                    pairs.push_back(border);
-            std::stable_sort(pairs.begin(), pairs.end(),
-                             [](const Border& x, const Border& y) { return x.length > y.length; });
+            const std::vector<Border> pairs = LongestBordersFirst(std::move(edges));
             std::vector<bool> changed(charts.size(), false);
             for (const Border& pair : pairs) {
                 if (changed[pair.a] || changed[pair.b])
@@ -550,28 +559,14 @@ class ChartBuilder {
     // there, the pairs with the longest border first: the second is turned and moved onto the first,
     // and kept so when the two then lie flat together. Each keeps the density it had.
     void HingeCharts() {
-        struct Border {
-            int a, b;
-            double length;
-        };
-        std::vector<Border> borders;
+        std::vector<Border> edges;
         for (int f = 0; f < FaceCount(); ++f)
             for (int k = 0; k < 3; ++k) {
                 const int g = neighbour[3 * f + k];
                 if (g >= 0 && chartOf[f] >= 0 && chartOf[g] > chartOf[f] && materials[f] == materials[g])
-                    borders.push_back(
-                        {chartOf[f], chartOf[g], Length(Corner(f, (k + 1) % 3) - Corner(f, k))});
+                    edges.push_back({chartOf[f], chartOf[g], EdgeLength(f, k)});
             }
-        std::sort(borders.begin(), borders.end(),
-                  [](const Border& x, const Border& y) { return x.a < y.a || (x.a == y.a && x.b < y.b); });
-        std::vector<Border> pairs;
-        for (const Border& border : borders)
-            if (!pairs.empty() && pairs.back().a == border.a && pairs.back().b == border.b)
-                pairs.back().length += border.length;
-            else
-                pairs.push_back(border);
-        std::stable_sort(pairs.begin(), pairs.end(),
-                         [](const Border& x, const Border& y) { return x.length > y.length; });
+        const std::vector<Border> pairs = LongestBordersFirst(std::move(edges));
         std::vector<int> joinedTo(charts.size(), -1);
         auto find = [&](int c) {
             while (joinedTo[c] >= 0)

@@ -5,10 +5,11 @@
 
 #include "painter/core/texture_charts.h"
 
+#include "sphere_mesh.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -26,30 +27,6 @@ ExchangeMesh Grid(int n) {
             const uint32_t a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
             mesh.faces.push_back({a, b, d, 0});
             mesh.faces.push_back({a, d, c, 0});
-        }
-    return mesh;
-}
-
-// A sphere of radius 50 with `segments` rings and 2 x `segments` meridians, poles shared, as the host
-// builds its spheres.
-ExchangeMesh Sphere(int segments) {
-    ExchangeMesh mesh;
-    const int columns = 2 * segments;
-    for (int r = 0; r <= segments; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const double theta = std::numbers::pi * r / segments, phi = 2 * std::numbers::pi * c / columns;
-            mesh.vertices.insert(mesh.vertices.end(),
-                                 {float(50 * std::sin(theta) * std::cos(phi)),
-                                  float(50 * std::sin(theta) * std::sin(phi)), float(50 * std::cos(theta))});
-        }
-    for (int r = 0; r < segments; ++r)
-        for (int c = 0; c < columns; ++c) {
-            const uint32_t a = r * columns + c, b = r * columns + (c + 1) % columns;
-            const uint32_t d = a + columns, e = b + columns;
-            if (r > 0)
-                mesh.faces.push_back({a, d, b, 0});
-            if (r < segments - 1)
-                mesh.faces.push_back({b, d, e, 0});
         }
     return mesh;
 }
@@ -106,7 +83,8 @@ TEST(ChartSegmentation, KnownShapesComeBackInFewPieces) {
     // The box: its sides unfold along their common edges (they cannot all lie flat in one piece without
     // overlapping, but two pieces do). The sphere: no more than the 7 charts xatlas makes of it with its
     // default options.
-    const Case cases[] = {{"grid", Grid(8), 1, 1}, {"box", Box(), 1, 2}, {"sphere", Sphere(64), 4, 7}};
+    const Case cases[] = {
+        {"grid", Grid(8), 1, 1}, {"box", Box(), 1, 2}, {"sphere", SphereMesh(64, 50), 4, 7}};
     for (const Case& c : cases) {
         const std::vector<TextureChart> charts = Charts(c.mesh);
         CheckCharts(c.mesh, charts);
