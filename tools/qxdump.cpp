@@ -1,4 +1,5 @@
 // qxdump: shows what an exchange file or a return file holds, chunk by chunk, and what is wrong with it.
+#include "host/app/scene/system_text.h"
 #include "tools/qxdump/file_decoder.h"
 #include "tools/qxdump/uv_layout.h"
 
@@ -20,13 +21,27 @@ const char* const help =
     "problems found, each with its offset: sizes past the parent chunk or the file, a missing end chunk,\n"
     "references to keys that no chunk has, counts that do not fit their chunk.\n"
     "\n"
+    "  -h, --help    print this text\n"
     "  --full        print long arrays (vertices, faces, texture corners) whole instead of summarised\n"
     "  --json        print the same as one JSON object (keys and references as \"0x...\" strings)\n"
     "  --uv KEY|NAME draw the texture layout of that mesh (its corners in an exchange file, the returned\n"
-    "                coordinates in a return file) to --out: faces outlined, overlaps in red\n"
+    "                coordinates in a return file) to --out: faces outlined, overlaps in red; faces with\n"
+    "                a corner more than 64 tiles away from the unit square are left out\n"
+    "\n"
+    "Names and texts of the files are the host's 8-bit text (Windows-1252) and are shown as UTF-8.\n"
     "\n"
     "Exit status: 0 when the file has no problems, 1 when it has some or cannot be read, 2 for a bad\n"
     "command line.\n";
+
+// The name given to --uv as the decoder shows names (UTF-8). A Windows command line comes in the
+// system code page, as the files' names do; elsewhere it is UTF-8 already.
+std::string NameArgument(const char* argument) {
+#ifdef _WIN32
+    return hostscene::SystemTextToUtf8(argument);
+#else
+    return argument;
+#endif
+}
 
 int Usage(const std::string& message) {
     std::fprintf(stderr, "qxdump: %s\n(qxdump --help shows how to call it)\n", message.c_str());
@@ -78,7 +93,7 @@ int main(int argc, char** argv) {
     DecodeOptions options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             std::fputs(help, stdout);
             return 0;
         } else if (arg == "--full") {
@@ -89,7 +104,7 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc)
                 return Usage(arg + " needs a value");
             (arg == "--uv" ? uv : out) = argv[++i];
-        } else if (arg.rfind("--", 0) == 0) {
+        } else if (arg.rfind("-", 0) == 0) {
             return Usage("unknown option " + arg);
         } else if (path) {
             return Usage("one file at a time (" + std::string(path) + " and " + arg + ")");
@@ -112,7 +127,7 @@ int main(int argc, char** argv) {
     if (uv) {
         UvLayout layout;
         std::string error;
-        if (!FindUvLayout(bytes, uv, layout, error) || !WriteUvLayout(layout, out, error)) {
+        if (!FindUvLayout(bytes, NameArgument(uv), layout, error) || !WriteUvLayout(layout, out, error)) {
             std::fprintf(stderr, "qxdump: %s: %s\n", path, error.c_str());
             return 1;
         }

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(Qxdump, TellsAReturnFileAndNamesTheBitsOfItsChangeMask) {
         material.changeMask = 0x1 | 0x4 | 0x400 | 0x40000000;
         material.diffuseColour[0] = 0.25f;
         material.diffuseFile = "C:\\paint\\crate.png";
-        material.specularSwitch = 1;
+        material.specularSwitch = 7; // any value but 0 turns a map on
         ASSERT_TRUE(WriteReturnMaterial(out, 0x1234, "Wood", material));
         ASSERT_TRUE(WriteReturnUV(out, 0xABCD, "Quad",
                                   {0, 0, 0, 1, 0, 0, 1, 1, 0, 0.5f, 0.5f, 0, 1.5f, 0.5f, 0, 0.5f, 1.5f, 0}));
@@ -149,7 +150,10 @@ TEST(Qxdump, TellsAReturnFileAndNamesTheBitsOfItsChangeMask) {
               DumpJson({"diffuse colour", "diffuse file", "specular switch", "(unused bit 30)"}));
     EXPECT_FLOAT_EQ(fields["diffuse"]["colour"][0].get<float>(), 0.25f);
     EXPECT_EQ(fields["diffuse"]["texture"], "C:\\paint\\crate.png");
-    EXPECT_EQ(fields["specular"]["state"], 1);
+    EXPECT_EQ(fields["specular"]["switch"], "on");
+    EXPECT_EQ(fields["diffuse"]["switch"], "off");
+    EXPECT_EQ(fields["selfIllumination"]["switch"], "off");
+    EXPECT_FALSE(fields["diffuse"].contains("state")) << "a return file's map has a switch, not a state";
     EXPECT_EQ(decoded["chunks"][1]["fields"]["faceCount"], 2);
 
     UvLayout layout;
@@ -257,6 +261,68 @@ TEST(Qxdump, ReportsStructuralProblemsWithTheirOffsets) {
         EXPECT_TRUE(found) << problems.dump(1);
     }
     EXPECT_EQ(Decode(Join({node, end}))["problems"], DumpJson::array()) << "a sound file has none";
+}
+
+// The host's text is Windows-1252, which is not UTF-8: names and files with such letters are listed
+// and written as JSON in UTF-8, and a name given to --uv finds its mesh.
+TEST(Qxdump, ListsTheHostsEightBitTextAsUtf8) {
+    std::string path = TempFilePath("qxdump-code-page.bin");
+    {
+        ChunkFile out;
+        ASSERT_TRUE(out.Open(path.c_str(), ChunkFile::ForWriting));
+        ReturnMaterial material;
+        material.changeMask = 0x4;
+        material.diffuseFile = "Z:\\\334bung\\caf\351.png";
+        ASSERT_TRUE(WriteReturnMaterial(out, 0x1234, "Caf\351", material));
+        ASSERT_TRUE(WriteReturnUV(out, 0xABCD, "K\374che", {0, 0, 0, 1, 0, 0, 1, 1, 0}));
+        out.Close();
+    }
+    DumpJson decoded = Decode(ReadFileBytes(path));
+    EXPECT_EQ(decoded["chunks"][0]["name"], "Café");
+    EXPECT_EQ(decoded["chunks"][0]["fields"]["diffuse"]["texture"], "Z:\\Übung\\café.png");
+    EXPECT_EQ(decoded["chunks"][1]["name"], "Küche");
+    EXPECT_NO_THROW(decoded.dump()) << "what --json prints";
+
+    UvLayout layout;
+    std::string error;
+    EXPECT_TRUE(FindUvLayout(ReadFileBytes(path), "Küche", layout, error)) << error;
+}
+
+// Coordinates far away, infinite or not numbers are not drawn or marked, and nothing else changes.
+TEST(Qxdump, FacesWithCornersFarAwayOrNotNumbersAreLeftOutOfTheLayout) {
+    const float infinity = std::numeric_limits<float>::infinity();
+    const float faraway[] = {2.5e6f, -3e9f, 1e30f, infinity, -infinity, std::nanf("")};
+    for (float value : faraway) {
+        SCOPED_TRACE(value);
+        UvLayout layout;
+        layout.corners = {0.1f,      0.1f,  0.6f, 0.1f, 0.6f,  0.6f, /**/ 0.2f, 0.2f, value, 0.5f, 0.5f, 0.9f,
+                          /**/ 0.3f, value, 0.4f, 0.4f, value, value};
+        EXPECT_EQ(OverlappingFaces(layout), std::vector<bool>({false, false, false}));
+        std::string error;
+        EXPECT_TRUE(WriteUvLayout(layout, TempFilePath("qxdump-far.png"), error)) << error;
+        EXPECT_TRUE(WriteUvLayout(layout, TempFilePath("qxdump-far.svg"), error)) << error;
+    }
+}
+
+// A mesh whose name has no terminating zero before the end of its chunk: listed with that problem,
+// and --uv says it holds no coordinates.
+TEST(Qxdump, AMeshWhoseNameRunsToTheEndOfItsChunkIsListedWithItsProblem) {
+    const Bytes name = {'M', 'e', 's', 'h'};
+    Bytes file = Chunk(CHUNK_MESH, 0x5000, "", {}, int64_t(name.size()));
+    file.pop_back(); // the name's zero
+    file.insert(file.end(), name.begin(), name.end());
+    file = Join({file, Chunk(CHUNK_END, 0, "", {})});
+
+    DumpJson decoded = Decode(file);
+    ASSERT_EQ(decoded["problems"].size(), 1u) << decoded["problems"].dump();
+    EXPECT_EQ(decoded["problems"][0]["offset"], 24u);
+    EXPECT_EQ(decoded["problems"][0]["problem"], "name: no terminating zero before the end of the chunk");
+    EXPECT_EQ(decoded["chunks"][0]["name"], "Mesh");
+
+    UvLayout layout;
+    std::string error;
+    EXPECT_FALSE(FindUvLayout(file, "Mesh", layout, error));
+    EXPECT_EQ(error, "CHUNK_MESH \"Mesh\" holds no texture coordinates that can be read");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The exchange and return file decoder (file_decoder.h).
 #include "file_decoder.h"
 
+#include "host/app/scene/system_text.h"
 #include "quillex/exchange/chunk_ids.h"
 #include "quillex/exchange/exchange_contract.h"
 
@@ -74,17 +75,18 @@ class Cursor {
             rows.push_back(Floats(3, what));
         return rows;
     }
+    // A zero-terminated string of the host's 8-bit text, as UTF-8 (JSON holds nothing else).
     std::string String(const char* what) {
         std::string text;
         for (uint64_t i = at; i < end; ++i) {
             if (bytes[i] == 0) {
                 at = i + 1;
-                return text;
+                return hostscene::SystemTextToUtf8(text.c_str());
             }
             text += char(bytes[i]);
         }
         Fail(std::string(what) + ": no terminating zero before the end of the chunk");
-        return text;
+        return hostscene::SystemTextToUtf8(text.c_str());
     }
     // True when count items of itemSize bytes fit in what is left; otherwise reports it.
     bool Fits(int64_t count, uint64_t itemSize, const char* what) {
@@ -369,6 +371,11 @@ class Decoder {
             fields["scale"] = cursor.F32("scale");
     }
 
+    // A return file's map switch: any value but 0 turns the map on.
+    static const char* Switch(int32_t value) { return value != 0 ? "on" : "off"; }
+
+    // The fields of one map block in the order given: c colour, a amount, s map state (exchange
+    // files), w map switch (return files), t texture file.
     void MapBlock(Cursor& cursor, DumpJson& fields, const char* name, const char* order) {
         DumpJson block;
         for (const char* f = order; *f; ++f) {
@@ -378,6 +385,8 @@ class Decoder {
                 block["amount"] = cursor.F32(name);
             else if (*f == 's')
                 block["state"] = cursor.I32(name);
+            else if (*f == 'w')
+                block["switch"] = Switch(cursor.I32(name));
             else if (*f == 't')
                 block["texture"] = cursor.String(name);
         }
@@ -473,21 +482,21 @@ class Decoder {
             if (mask & (1u << bit))
                 named.push_back(bits[bit]);
         fields["changes"] = named;
-        MapBlock(cursor, fields, "diffuse", "cast");
-        MapBlock(cursor, fields, "specular", "cast");
+        MapBlock(cursor, fields, "diffuse", "cawt");
+        MapBlock(cursor, fields, "specular", "cawt");
         fields["metalShading"] = cursor.I32("metal shading");
         fields["specularLevel"] = cursor.F32("specular level");
         fields["glossiness"] = cursor.F32("glossiness");
-        MapBlock(cursor, fields, "bump", "sat");
-        MapBlock(cursor, fields, "reflection", "sat");
-        MapBlock(cursor, fields, "displacement", "sat");
-        MapBlock(cursor, fields, "filter", "sat");
-        MapBlock(cursor, fields, "opacity", "st");
+        MapBlock(cursor, fields, "bump", "wat");
+        MapBlock(cursor, fields, "reflection", "wat");
+        MapBlock(cursor, fields, "displacement", "wat");
+        MapBlock(cursor, fields, "filter", "wat");
+        MapBlock(cursor, fields, "opacity", "wt");
         DumpJson self;
         self["colour"] = cursor.Floats(3, "self-illumination colour");
         self["amount"] = cursor.F32("self-illumination amount");
         self["mapAmount"] = cursor.F32("self-illumination map amount");
-        self["state"] = cursor.I32("self-illumination switch");
+        self["switch"] = Switch(cursor.I32("self-illumination switch"));
         self["texture"] = cursor.String("self-illumination file");
         fields["selfIllumination"] = self;
     }
@@ -576,9 +585,8 @@ bool FindUvLayout(const std::vector<unsigned char>& bytes, const std::string& ke
         bool keyed = isKey && std::strtoull(chunk["key"].get<std::string>().c_str(), nullptr, 16) == key;
         if (!named && !keyed)
             continue;
-        const DumpJson& fields = chunk["fields"];
         const char* list = chunk["id"] == CHUNK_MESH ? "textureCorners" : "coordinates";
-        if (!fields.contains(list)) {
+        if (!chunk.contains("fields") || !chunk["fields"].contains(list)) {
             error = chunk["idName"].get<std::string>() + " \"" + chunk["name"].get<std::string>() +
                     "\" holds no texture coordinates that can be read";
             return false;
@@ -587,7 +595,7 @@ bool FindUvLayout(const std::vector<unsigned char>& bytes, const std::string& ke
                         " \"" + chunk["name"].get<std::string>() + "\" key " +
                         chunk["key"].get<std::string>();
         layout.corners.clear();
-        for (const DumpJson& face : fields[list])
+        for (const DumpJson& face : chunk["fields"][list])
             for (const DumpJson& corner : face) {
                 layout.corners.push_back(corner[0].get<float>());
                 layout.corners.push_back(corner[1].get<float>());

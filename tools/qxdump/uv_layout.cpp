@@ -25,6 +25,14 @@ size_t FaceCount(const UvLayout& layout) {
     return layout.corners.size() / 6;
 }
 
+// Corners farther than this many tiles from the unit square are not drawn or marked: a face out
+// there is no layout worth looking at, and its grid positions would not fit an int.
+constexpr float farthestTile = 64.0f;
+
+bool Drawable(const Corner& c) {
+    return std::fabs(c.u) <= farthestTile && std::fabs(c.v) <= farthestTile; // false for NaN too
+}
+
 float Edge(const Corner& a, const Corner& b, float u, float v) {
     return (a.v - b.v) * u + (b.u - a.u) * v + (a.u * b.v - a.v * b.u);
 }
@@ -32,6 +40,8 @@ float Edge(const Corner& a, const Corner& b, float u, float v) {
 // Calls cell(x, y) for every grid cell whose centre lies strictly inside the face, in grid units
 // (x right, y up from v = 0).
 template <class Cell> void CoverFace(Corner a, Corner b, Corner c, Cell cell) {
+    if (!Drawable(a) || !Drawable(b) || !Drawable(c))
+        return;
     for (Corner* p : {&a, &b, &c})
         p->u *= gridSide, p->v *= gridSide;
     float area = Edge(a, b, c.u, c.v);
@@ -88,6 +98,8 @@ bool WriteSvg(const UvLayout& layout, const std::vector<bool>& overlapping, cons
 }
 
 void Line(std::vector<unsigned char>& rgb, int size, Corner a, Corner b) {
+    if (!Drawable(a) || !Drawable(b))
+        return;
     float ax = a.u * size, ay = (1.0f - a.v) * size, bx = b.u * size, by = (1.0f - b.v) * size;
     int steps = int(std::max(std::fabs(bx - ax), std::fabs(by - ay))) + 1;
     if (steps > 8 * size)
