@@ -397,6 +397,39 @@ TEST_F(HostSceneFile, PrimitiveParametersOutsideTheirLimitsAreRefused) {
     }
 }
 
+// The scene's background and ambient colours must be numbers, as primitive parameters must: a file
+// with a colour that is not is refused, and the scene stays as it was.
+TEST_F(HostSceneFile, ColoursOfTheSceneThatAreNotNumbersAreRefused) {
+    ip.SetBackGround(0, Point3(0.125f, 0.25f, 0.375f));
+    ip.SetAmbient(0, Point3(0.5f, 0.625f, 0.75f));
+    AddNode(ip, "Box", NewBoxObject(1.0f, 1.0f, 1.0f));
+    CStr error;
+    ASSERT_EQ(SaveSceneFile(&ip, path.c_str(), error), 1) << error.data();
+    const Bytes good = ReadBytes(path);
+    const float colours[6] = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f};
+    Bytes record(sizeof colours);
+    std::memcpy(record.data(), colours, sizeof colours);
+    auto it = std::search(good.begin(), good.end(), record.begin(), record.end());
+    ASSERT_NE(it, good.end());
+    const size_t background = size_t(it - good.begin()), ambient = background + 12;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        size_t at;
+        float value;
+        bool loads;
+    } cases[] = {
+        {background, nan, false},   {background + 8, -inf, false}, {ambient, inf, false},
+        {ambient + 4, -nan, false}, {background + 4, 2.0f, true},  {ambient + 8, -1.0f, true},
+    };
+    const std::string damaged = "The scene file " + Quoted() + " is damaged or incomplete.";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "offset " << c.at << " value " << c.value);
+        Bytes changed = good;
+        std::memcpy(&changed[c.at], &c.value, 4);
+        EXPECT_EQ(LoadBytes(changed), c.loads ? "" : damaged);
+    }
+}
+
 // Objects made through the host's own functions with counts beyond its limits build the largest mesh
 // it makes, never an overflowing one.
 TEST_F(HostSceneFile, PrimitivesBuildWithinTheirSegmentLimits) {

@@ -5,8 +5,9 @@
 #include "host_internal.h"
 #include "scene_file.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -130,7 +131,13 @@ class SceneReader {
         return text ? text : "";
     }
 
-    void ReadInfo() { Get(info); }
+    // A colour that is not a number would reach every renderer and report: such a file is damaged.
+    void ReadInfo() {
+        Get(info);
+        for (const Point3* colour : {&info.background, &info.ambient})
+            if (!std::isfinite(colour->x) || !std::isfinite(colour->y) || !std::isfinite(colour->z))
+                Damaged();
+    }
 
     ReferenceTarget* TargetAt(int index) {
         if (index == -1)
