@@ -207,6 +207,80 @@ TEST_F(Renderer, TextureCoordinatesFollowThePerspective) {
     EXPECT_EQ(frame.Pixel(100, rowOf(15.0f)), Rgb(0, 255, 0)) << "far half";
 }
 
+// A face with a corner far outside the view is drawn where it shows, however far the corner lies:
+// in a top view, and through a camera looking down.
+TEST_F(Renderer, AFaceWithACornerFarOutsideTheViewIsDrawnWhereItShows) {
+    struct Case {
+        const char* what;
+        Point3 distant;
+        IPoint2 inside, outside; // pixels inside and outside the face
+    } cases[] = {
+        {"far right", Point3(1e12f, 0.0f, 0.0f), IPoint2(90, 50), IPoint2(50, 5)},
+        {"far left", Point3(-4e9f, 0.0f, 0.0f), IPoint2(5, 50), IPoint2(50, 95)},
+        {"far below", Point3(0.0f, -1e30f, 0.0f), IPoint2(50, 95), IPoint2(5, 50)},
+        {"far above, a little right", Point3(3e6f, 2e10f, 0.0f), IPoint2(50, 5), IPoint2(95, 95)},
+    };
+    for (bool throughCamera : {false, true}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(::testing::Message() << test.what << (throughCamera ? ", camera" : ", top view"));
+            Interface scene;
+            scene.SetBackGround(0, Point3(0.0f, 0.0f, 0.0f));
+            scene.SetAmbient(0, Point3(0.0f, 0.0f, 0.0f));
+            // A face from the middle's two near corners to the far one.
+            const bool sideways = test.distant.x != 0.0f && test.distant.y == 0.0f;
+            std::vector<Point3> corners = {sideways ? Point3(0.0f, -20.0f, 0.0f) : Point3(-20.0f, 0.0f, 0.0f),
+                                           sideways ? Point3(0.0f, 20.0f, 0.0f) : Point3(20.0f, 0.0f, 0.0f),
+                                           test.distant};
+            INode* face = AddNode("Face", NewMeshObject(corners, {{0, 1, 2}}));
+            face->SetMtl(Material(Color(1.0f, 0.0f, 0.0f)));
+            AddNode("Sun", NewDefaultLight(DIR_LIGHT));
+            ViewExp& view = scene.ActiveViewportSetup();
+            if (throughCamera) {
+                GenCamera* lens = NewDefaultCamera(FALSE);
+                lens->fov = pi / 2;
+                INode* camera = AddNode("Camera", lens);
+                camera->SetNodeTM(0, Placed(Matrix3(), Point3(0.0f, 0.0f, 50.0f)));
+                view.viewType = VIEW_CAMERA;
+                view.camera = camera;
+            } else {
+                view.viewType = VIEW_TOP;
+                view.orthoScale = 100.0f;
+            }
+            RenderFrame picture;
+            RenderActiveView(&scene, 100, 100, picture);
+            EXPECT_EQ(picture.Pixel(test.inside.x, test.inside.y), Rgb(255, 0, 0));
+            EXPECT_EQ(picture.Pixel(test.outside.x, test.outside.y), 0u);
+        }
+    }
+}
+
+// Texture coordinates that stay the same along one direction of a face: each pixel shows the texel
+// at its place on that line of the texture.
+TEST_F(Renderer, AFaceWhoseCoordinatesDoNotVaryInOneDirectionShowsTheTexelsItCovers) {
+    TopView();
+    AddLight(DIR_LIGHT, Matrix3());
+    const DWORD black = 0, red = Rgb(255, 0, 0), green = Rgb(0, 255, 0), blue = Rgb(0, 0, 255),
+                white = Rgb(255, 255, 255);
+    std::vector<DWORD> texels(16, black);
+    std::copy_n(std::vector<DWORD>{red, green, blue, white}.begin(), 4, texels.begin() + 8); // third row
+    StdMat2* material = Material(Color(0.2f, 0.2f, 0.2f));
+    SetBitmap(material, WriteTexture("render-one-row.png", 4, 4, texels));
+    const float v = 0.375f; // the middle of the third row from the top
+    const std::vector<Point3> uvs = {Point3(0.0f, v, 0.0f), Point3(1.0f, v, 0.0f), Point3(1.0f, v, 0.0f),
+                                     Point3(0.0f, v, 0.0f)};
+    const std::vector<Point3> corners = {Point3(-50.0f, -50.0f, 0.0f), Point3(50.0f, -50.0f, 0.0f),
+                                         Point3(50.0f, 50.0f, 0.0f), Point3(-50.0f, 50.0f, 0.0f)};
+    AddNode("Strip", NewMeshObject(corners, {{0, 1, 2}, {0, 2, 3}}, &uvs))->SetMtl(material);
+    Render();
+    for (int y : {10, 50, 90}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(frame.Pixel(12, y), red);
+        EXPECT_EQ(frame.Pixel(37, y), green);
+        EXPECT_EQ(frame.Pixel(62, y), blue);
+        EXPECT_EQ(frame.Pixel(87, y), white);
+    }
+}
+
 TEST_F(Renderer, ACameraViewAndAPerspectiveViewFromTheSamePlaceAgree) {
     AddNode("Box", NewBoxObject(30.0f, 20.0f, 10.0f))->SetMtl(Material(Color(0.3f, 0.6f, 0.9f)));
     AddNode("Ball", NewSphereObject(8.0f, 16))->SetNodeTM(0, Placed(Matrix3(), Point3(20.0f, 10.0f, 5.0f)));

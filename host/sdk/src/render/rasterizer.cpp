@@ -10,16 +10,16 @@ float Edge(const ScreenVertex& a, const ScreenVertex& b, float px, float py) {
     return (a.y - b.y) * px + (b.x - a.x) * py + (a.x * b.y - a.y * b.x);
 }
 
-BYTE ToByte(float value) {
-    return BYTE(std::clamp(value, 0.0f, 1.0f) * 255.0f + 0.5f);
-}
-
 int Wrap(int i, int n) {
     i %= n;
     return i < 0 ? i + n : i;
 }
 
 } // namespace
+
+BYTE ColourByte(float value) {
+    return value > 0.0f ? BYTE(std::min(value, 1.0f) * 255.0f + 0.5f) : 0; // 0 for NaN as well
+}
 
 Color SampleBilinear(const Texture& texture, float u, float v) {
     float fx = u * texture.width - 0.5f;
@@ -101,9 +101,9 @@ void DrawTriangle(RenderFrame::Data& frame, const ScreenVertex (&corners)[3], co
                 base = Color(base.r + (texel.r - base.r) * a, base.g + (texel.g - base.g) * a,
                              base.b + (texel.b - base.b) * a);
             }
-            out[0] = ToByte(base.r * (l0 * rq[0] + l1 * rq[1] + l2 * rq[2]) * w);
-            out[1] = ToByte(base.g * (l0 * gq[0] + l1 * gq[1] + l2 * gq[2]) * w);
-            out[2] = ToByte(base.b * (l0 * bq[0] + l1 * bq[1] + l2 * bq[2]) * w);
+            out[0] = ColourByte(base.r * (l0 * rq[0] + l1 * rq[1] + l2 * rq[2]) * w);
+            out[1] = ColourByte(base.g * (l0 * gq[0] + l1 * gq[1] + l2 * gq[2]) * w);
+            out[2] = ColourByte(base.b * (l0 * bq[0] + l1 * bq[1] + l2 * bq[2]) * w);
         }
     }
 }

@@ -19,5 +19,8 @@ struct ScreenVertex {
 void DrawTriangle(RenderFrame::Data& frame, const ScreenVertex (&corners)[3], const Surface& surface,
                   bool textured, int nodeIndex);
 
+// A colour channel as a byte: 0..1 to 0..255, clamped; 0 for what is not a number.
+BYTE ColourByte(float value);
+
 // The texture's colour at (u, v), bilinear, repeating; v = 0 is the bottom row.
 Color SampleBilinear(const Texture& texture, float u, float v);

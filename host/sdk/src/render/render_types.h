@@ -3,6 +3,8 @@
 
 #include "host_render.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,9 +18,14 @@ inline Point3 Cross(const Point3& a, const Point3& b) {
 inline float Length(const Point3& p) {
     return std::sqrt(Dot(p, p));
 }
+// p at unit length; p itself when it has none. Scaled by its largest component first, so that the
+// squares of a long vector (a face reaching far out) do not overflow.
 inline Point3 Normalized(const Point3& p) {
-    float length = Length(p);
-    return length > 0.0f ? p * (1.0f / length) : p;
+    float largest = std::max(std::fabs(p.x), std::max(std::fabs(p.y), std::fabs(p.z)));
+    if (!(largest > 0.0f) || !std::isfinite(largest))
+        return p;
+    Point3 q(p.x / largest, p.y / largest, p.z / largest);
+    return q * (1.0f / Length(q));
 }
 
 // How view space (the eye at the origin looking down -z, y up) maps to the screen.

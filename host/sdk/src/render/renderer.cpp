@@ -1,5 +1,6 @@
 // The renderer's driver: gathers the drawable nodes with their evaluated render meshes, sets up the
-// view and the lights, shades each face's corners, clips at the near plane, projects and draws.
+// view and the lights, shades each face's corners, clips at the near plane and around the frame's
+// sides, projects and draws.
 #include "lighting.h"
 #include "rasterizer.h"
 #include "render_view.h"
@@ -16,6 +17,12 @@
 namespace {
 
 constexpr float nearDistance = 0.1f;
+// Faces are cut this many half-frames out from the frame's middle: far enough that no cut edge shows,
+// near enough that projected corners stay in the range the rasterizer's float arithmetic and pixel
+// bounds hold exactly (a corner far outside would overflow its conversion to a pixel).
+constexpr float guardBand = 2.0f;
+// Clipping a triangle at the near plane and four sides adds at most one corner per plane.
+constexpr int maxClippedCorners = 3 + 5;
 
 // The View of render-mesh requests: the frame's projection, as far as objects ask.
 class FrameView : public View {
@@ -84,27 +91,45 @@ class FaceDrawer {
         scale = view.perspective ? halfWidth / std::tan(view.fov * 0.5f) : frame.width / view.orthoWidth;
     }
 
-    // Draws a face given by its corners in view space, cut at the near plane for perspective views.
+    // Draws a face given by its corners in view space, cut at the near plane for perspective views
+    // and at the guard band around the frame's sides.
     void Draw(const ClipVertex (&face)[3], const Surface& surface, bool textured, int nodeIndex) {
-        if (!view.perspective) {
-            DrawPolygon(face, 3, surface, textured, nodeIndex);
-            return;
-        }
-        ClipVertex kept[4];
-        int count = 0;
-        for (int i = 0; i < 3; ++i) {
-            const ClipVertex& a = face[i];
-            const ClipVertex& b = face[(i + 1) % 3];
-            float da = -a.view.z - nearDistance, db = -b.view.z - nearDistance;
-            if (da >= 0.0f)
-                kept[count++] = a;
-            if ((da >= 0.0f) != (db >= 0.0f))
-                kept[count++] = Between(a, b, da / (da - db));
-        }
-        DrawPolygon(kept, count, surface, textured, nodeIndex);
+        ClipVertex polygon[maxClippedCorners], cut[maxClippedCorners];
+        std::copy(face, face + 3, polygon);
+        int count = 3;
+        if (view.perspective)
+            count = Clip(polygon, count, cut, [](const Point3& p) { return -p.z - nearDistance; });
+        // A corner's distance inside each side: the band's half-extent at its depth less its offset.
+        const float bandX = guardBand * frame.width * 0.5f, bandY = guardBand * frame.height * 0.5f;
+        const bool perspective = view.perspective;
+        const float k = scale;
+        auto depth = [perspective](const Point3& p) { return perspective ? -p.z : 1.0f; };
+        count = Clip(polygon, count, cut, [&](const Point3& p) { return bandX * depth(p) - p.x * k; });
+        count = Clip(polygon, count, cut, [&](const Point3& p) { return bandX * depth(p) + p.x * k; });
+        count = Clip(polygon, count, cut, [&](const Point3& p) { return bandY * depth(p) - p.y * k; });
+        count = Clip(polygon, count, cut, [&](const Point3& p) { return bandY * depth(p) + p.y * k; });
+        DrawPolygon(polygon, count, surface, textured, nodeIndex);
     }
 
   private:
+    // Keeps the part of the polygon where distance(view position) >= 0, back into polygon; its new
+    // corner count. scratch is work space of the same size.
+    template <class Distance>
+    static int Clip(ClipVertex* polygon, int count, ClipVertex* scratch, Distance distance) {
+        int kept = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& a = polygon[i];
+            const ClipVertex& b = polygon[(i + 1) % count];
+            float da = distance(a.view), db = distance(b.view);
+            if (da >= 0.0f)
+                scratch[kept++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f))
+                scratch[kept++] = Between(a, b, da / (da - db));
+        }
+        std::copy(scratch, scratch + kept, polygon);
+        return kept;
+    }
+
     ScreenVertex Project(const ClipVertex& c) const {
         ScreenVertex s;
         float k = scale;
@@ -209,10 +234,11 @@ void RenderFrame::Data::Reset(int w, int h, const Color& background) {
     height = h > 0 ? h : 1;
     size_t count = size_t(width) * height;
     rgb.resize(count * 3);
+    const BYTE r = ColourByte(background.r), g = ColourByte(background.g), b = ColourByte(background.b);
     for (size_t i = 0; i < count; ++i) {
-        rgb[i * 3] = BYTE(std::clamp(background.r, 0.0f, 1.0f) * 255.0f + 0.5f);
-        rgb[i * 3 + 1] = BYTE(std::clamp(background.g, 0.0f, 1.0f) * 255.0f + 0.5f);
-        rgb[i * 3 + 2] = BYTE(std::clamp(background.b, 0.0f, 1.0f) * 255.0f + 0.5f);
+        rgb[i * 3] = r;
+        rgb[i * 3 + 1] = g;
+        rgb[i * 3 + 2] = b;
     }
     depth.assign(count, -std::numeric_limits<float>::infinity());
     nodeIndex.assign(count, -1);
