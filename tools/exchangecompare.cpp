@@ -4,7 +4,8 @@
 //   exchangecompare A.bin B.bin
 // The keys must correspond one to one: every key of A stands for one key of B at the same chunk, and a
 // payload word may differ only where A holds the low 32 bits of a key and B those of its counterpart.
-// Exits 0 when the files match so; otherwise 1 with the first difference on stderr.
+// Exits 0 when the files match so; otherwise 1 with the first difference on stderr (2 for a bad
+// command line).
 #include "quillex/exchange/chunk_ids.h"
 
 #include <cstdint>
@@ -64,6 +65,20 @@ bool ChunkStarts(const Bytes& bytes, size_t from, size_t to, std::vector<size_t>
     return true;
 }
 
+const char* const help =
+    "usage: exchangecompare A.bin B.bin\n"
+    "\n"
+    "Checks that two exchange files of the same scene are byte-identical apart from the fields that hold\n"
+    "addresses: chunk keys, and the 32-bit references made from them. The keys must correspond one to\n"
+    "one: every key of A stands for one key of B at the same chunk, and a payload word may differ only\n"
+    "where A holds the low 32 bits of a key and B those of its counterpart. Two exports of one scene by\n"
+    "two programs (the Windows build and the native build) differ only there.\n"
+    "\n"
+    "  -h, --help    print this text\n"
+    "\n"
+    "Exit status: 0 when the files match so (a summary on stdout); 1 when they do not or cannot be read\n"
+    "(the first difference on stderr); 2 for a bad command line.\n";
+
 int Fail(const char* format, size_t offset) {
     std::fprintf(stderr, "exchangecompare: ");
     std::fprintf(stderr, format, offset);
@@ -74,9 +89,15 @@ int Fail(const char* format, size_t offset) {
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(help, stdout);
+            return 0;
+        }
     if (argc != 3) {
-        std::fputs("usage: exchangecompare A.bin B.bin\n", stderr);
-        return 1;
+        std::fputs("exchangecompare: expected two files\n(exchangecompare --help shows how to call it)\n",
+                   stderr);
+        return 2;
     }
     Bytes a, b;
     if (!ReadAll(argv[1], a) || !ReadAll(argv[2], b)) {

@@ -27,13 +27,13 @@ const char* const help =
     "  --scene        the whole scene, as \"Export Scene\" does (the default)\n"
     "  --selected     the selected geometry, as \"Export Selected\" does\n"
     "  --object NODE  the node NODE as if it had been picked with \"Export Object\"\n"
-    "  --help         print this text\n"
+    "  -h, --help     print this text\n"
     "Exit status 0 when the file is written; otherwise 1, a message on stderr (with the text of the\n"
     "message box a user of the plug-in would have seen), and no file is written.\n";
 
 bool AsksForHelp(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (strcmp(argv[i], "--help") == 0)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0)
             return true;
     return false;
 }

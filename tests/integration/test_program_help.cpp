@@ -48,8 +48,10 @@ TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
                                                    "--answer-file",
                                                    "--answer-folder",
                                                    "--dialog-timeout SECONDS",
+                                                   "--program-timeout SECONDS",
                                                    "--dialog-log FILE",
-                                                   "Exit status"};
+                                                   "Exit status",
+                                                   "3 when a dialog"};
     const std::vector<std::string> qxexportOptions = {
         "usage: qxexport SCENE OUT.bin", "--scene", "--selected", "--object NODE", "--help", "Exit status"};
     const std::vector<std::string> qmpaintOptions = {
@@ -64,8 +66,23 @@ TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
         "QMPAINT_KEEP_RETURN",
         "QMPAINT_KEEP_OPEN",
         "Exit status"};
+    const std::vector<std::string> qxrenderOptions = {"usage: qxrender SCENE OUT.png", "--size WxH", "--help",
+                                                      "Exit status"};
+    const std::vector<std::string> qxdumpOptions = {"usage: qxdump FILE", "--full", "--json",
+                                                    "--uv KEY|NAME",      "--help", "Exit status"};
+    const std::vector<std::string> compareOptions = {"usage: exchangecompare A.bin B.bin", "--help",
+                                                     "Exit status"};
     const HelpCase cases[] = {
         {"qhost.exe", {"--help"}, qhostOptions, ""},
+        {"qhost.exe", {"-h"}, qhostOptions, ""},
+        {"qxexport.exe", {"-h"}, qxexportOptions, ""},
+        {"qmpaint.exe", {"-h"}, qmpaintOptions, ""},
+        {"qxrender.exe", {"--help"}, qxrenderOptions, ""},
+        {"qxrender.exe", {scene, folder + "\\cube.png", "-h"}, qxrenderOptions, folder + "\\cube.png"},
+        {"qxdump.exe", {"--help"}, qxdumpOptions, ""},
+        {"qxdump.exe", {"-h"}, qxdumpOptions, ""},
+        {"exchangecompare.exe", {"--help"}, compareOptions, ""},
+        {"exchangecompare.exe", {"-h"}, compareOptions, ""},
         {"qhost.exe",
          {"--scene", scene, "--save", folder + "\\saved.qsc", "--help"},
          qhostOptions,
