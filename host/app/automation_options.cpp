@@ -30,6 +30,7 @@ struct Automation {
     std::vector<DialogStep> answers; // for the next action
     ModalEdits modalEdits;           // for the next action
     std::chrono::milliseconds limit = std::chrono::seconds(60);
+    std::chrono::milliseconds programLimit{0}; // none
     std::string logPath;
 };
 
@@ -90,7 +91,7 @@ std::string FinishModalEdits() {
 // Runs action (what returns 1 on success) while the answers given for it are watched for and its scene
 // edits wait for a modal dialog; a failed action says so in failure.
 template <typename Action> int RunAction(const std::string& what, Action action, const std::string& failure) {
-    DialogWatcher watcher(std::move(State().answers), State().limit);
+    DialogWatcher watcher(std::move(State().answers), State().limit, State().programLimit);
     State().answers.clear();
     const UINT_PTR timer =
         State().modalEdits.edits.empty() ? 0 : SetTimer(nullptr, 0, modalEditPeriodMs, RunModalEdits);
@@ -269,13 +270,22 @@ int WhileModalOption(HostSession& session, const char* argument) {
     return 0;
 }
 
-int DialogTimeoutOption(HostSession&, const char* seconds) {
+// Reads the seconds of option into limit: more than 0, at most 3600.
+int SetTimeLimit(const char* option, const char* seconds, std::chrono::milliseconds& limit) {
     char* end = nullptr;
     double value = std::strtod(seconds, &end);
     if (*end != '\0' || !(value > 0 && value <= 3600))
-        return Failed(std::string("--dialog-timeout ") + seconds + ": expected seconds between 0 and 3600");
-    State().limit = std::chrono::milliseconds(static_cast<long long>(value * 1000));
+        return Failed(std::string(option) + " " + seconds + ": expected seconds between 0 and 3600");
+    limit = std::chrono::milliseconds(static_cast<long long>(value * 1000));
     return 0;
+}
+
+int DialogTimeoutOption(HostSession&, const char* seconds) {
+    return SetTimeLimit("--dialog-timeout", seconds, State().limit);
+}
+
+int ProgramTimeoutOption(HostSession&, const char* seconds) {
+    return SetTimeLimit("--program-timeout", seconds, State().programLimit);
 }
 
 int DialogLogOption(HostSession&, const char* file) {
@@ -316,7 +326,13 @@ std::vector<CommandOption> AutomationOptions() {
          "main window, or close the open utility (steps run in the order given)",
          WhileModalOption},
         {"--dialog-timeout", OptionArgument::Required, "SECONDS",
-         "how long a dialog may take to appear or stay unanswered (default 60)", DialogTimeoutOption},
+         "how long a dialog may take to appear or stay unanswered (default 60); the clock stands while "
+         "a program that the host started runs (the painter that answers the connection dialog)",
+         DialogTimeoutOption},
+        {"--program-timeout", OptionArgument::Required, "SECONDS",
+         "how long a dialog may wait for a program that the host started before it counts as "
+         "unanswered (default: as long as the program runs)",
+         ProgramTimeoutOption},
         {"--dialog-log", OptionArgument::Required, "FILE",
          "write caption, text and owner state of every answered dialog to FILE", DialogLogOption},
     };

@@ -21,8 +21,13 @@ void PrintUsage(const std::vector<CommandOption>& options, std::FILE* out) {
         std::fprintf(out, "  %-24s %s\n", head.c_str(), option.help);
     }
     std::fprintf(out, "An optional argument is taken when the next word does not start with \"--\".\n"
-                      "Exit status: 0 when every option succeeded; otherwise that of the first that failed\n"
-                      "(1 mostly), or 2 for a malformed command line. Messages go to stderr.\n");
+                      "  -h, --help               print this text\n"
+                      "Exit status: 0 when every option succeeded; 1 when an option failed (an action, a\n"
+                      "dialog not shown or not answered in time, a file not read or written, --changes\n"
+                      "with nothing changed); 2 for a malformed command line, a bad --size, a --render file\n"
+                      "not ending in .png, or --changes without --mark;\n"
+                      "3 when a dialog that nobody answered could not be closed and the run was ended.\n"
+                      "Messages go to stderr.\n");
 }
 
 } // namespace
@@ -56,7 +61,7 @@ int RunCommandLine(HostSession& session, const std::vector<CommandOption>& optio
         for (const CommandOption& candidate : options)
             if (std::strcmp(argv[i], candidate.name) == 0)
                 option = &candidate;
-        if (std::strcmp(argv[i], "--help") == 0) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             PrintUsage(options, stdout);
             return 0;
         }

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +20,33 @@ constexpr auto pollPeriod = std::chrono::milliseconds(50);
 constexpr auto settleTime = std::chrono::milliseconds(400);
 // The file-name box of the open-file dialog: its control ID in the system's dialog template.
 constexpr int FILE_NAME_BOX = 0x47c;
+
+// Whether a program that this process started since `since` is running: what a dialog of the current
+// action may wait for. Programs started before the action (the desktop and console processes that the
+// system may start for this one) do not count.
+bool StartedProgramRunning(const FILETIME& since) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    bool running = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !running;
+         more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ParentProcessID != self || entry.th32ProcessID == self)
+            continue;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        FILETIME created, exited, kernel, user;
+        if (process && GetProcessTimes(process, &created, &exited, &kernel, &user))
+            running =
+                CompareFileTime(&created, &since) >= 0 && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        if (process)
+            CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return running;
+}
 
 std::string WindowText(HWND window) {
     char text[2048];
@@ -153,8 +181,10 @@ struct DialogWatcher::Candidate {
     std::string fileName;
 };
 
-DialogWatcher::DialogWatcher(std::vector<DialogStep> steps, std::chrono::milliseconds timeLimit)
-    : script(std::move(steps)), limit(timeLimit), lastProgress(Clock::now()) {
+DialogWatcher::DialogWatcher(std::vector<DialogStep> steps, std::chrono::milliseconds timeLimit,
+                             std::chrono::milliseconds programTimeLimit)
+    : script(std::move(steps)), limit(timeLimit), programLimit(programTimeLimit), lastProgress(Clock::now()) {
+    GetSystemTimeAsFileTime(&startedAt);
     for (const DialogStep& step : script)
         if (step.action == DialogStep::FolderChoice)
             ListFoldersOnTheWay(step.path);
@@ -225,12 +255,19 @@ void DialogWatcher::Poll(Clock::time_point now) {
     std::string stuckCaption;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (auto* table : {&waitingSince, &handledAt}) {
+        for (auto* table : {&waitingSince, &handledAt, &programWaitSince}) {
             for (auto it = table->begin(); it != table->end();)
                 it = std::find(windows.begin(), windows.end(), it->first) == windows.end() ? table->erase(it)
                                                                                            : ++it;
         }
         const DialogStep* step = nextStep < script.size() && failures.empty() ? &script[nextStep] : nullptr;
+        // Asked once per poll, and only when a clock depends on it.
+        int programRunning = -1;
+        auto waitsForProgram = [&programRunning, this] {
+            if (programRunning < 0)
+                programRunning = StartedProgramRunning(startedAt) ? 1 : 0;
+            return programRunning == 1;
+        };
         std::vector<HWND> matching;
         for (const Candidate& dialog : dialogs) {
             auto handled = handledAt.find(dialog.window);
@@ -256,12 +293,24 @@ void DialogWatcher::Poll(Clock::time_point now) {
                 }
                 continue;
             }
-            auto since = waitingSince.emplace(dialog.window, now).first->second;
-            if (now - since < limit)
+            // While a program that the host started runs, the dialog waits for it (an exchange's
+            // connection dialog is answered by its painter): the script's clock starts again when the
+            // program ends, and only the program limit, when there is one, applies meanwhile.
+            const bool forProgram = waitsForProgram();
+            if (forProgram)
+                waitingSince[dialog.window] = now;
+            else
+                programWaitSince.erase(dialog.window);
+            auto since =
+                (forProgram ? programWaitSince : waitingSince).emplace(dialog.window, now).first->second;
+            const std::chrono::milliseconds allowed = forProgram ? programLimit : limit;
+            if (allowed.count() == 0 || now - since < allowed)
                 continue;
             if (cancelAttempts[dialog.window]++ == 0) {
                 Fail("dialog \"" + dialog.caption + "\" was not answered within " +
-                     std::to_string(limit.count()) + " ms; it showed: " + dialog.text);
+                     std::to_string(allowed.count()) + " ms" +
+                     (forProgram ? " while the program that the host started ran" : "") +
+                     "; it showed: " + dialog.text);
                 cancels.push_back(dialog.window);
                 handledAt[dialog.window] = now;
                 waitingSince[dialog.window] = now;
@@ -271,6 +320,8 @@ void DialogWatcher::Poll(Clock::time_point now) {
             }
         }
         steady = matching;
+        if (step && waitsForProgram())
+            lastProgress = now; // the expected dialog may follow the program's end
         if (step && now - lastProgress > limit) {
             Fail("expected dialog \"" + step->caption + "\"" +
                  (step->text.empty() ? "" : " showing \"" + step->text + "\"") + " did not appear within " +

@@ -5,8 +5,12 @@
 //
 // The steps are answered in order. A step whose dialog does not appear within the time limit, or a
 // dialog that nobody answers within it, fails the run: Finish() says which. An unanswered dialog is
-// then cancelled; one that cannot be cancelled ends the process with the message on stderr, so that
-// a run never hangs in a modal loop.
+// then cancelled; one that cannot be cancelled ends the process (exit status 3) with the message on
+// stderr, so that a run never hangs in a modal loop.
+//
+// While a program that this process started during the watch is running, dialogs wait for it: an exchange's
+// connection dialog is answered by the painting application, not by the script. The time limit does not run
+// then (for a step's dialog to appear either); a separate program limit, when set, bounds such a wait.
 #pragma once
 #ifdef _WIN32
 
@@ -49,9 +53,11 @@ struct SeenDialog {
 class DialogWatcher {
   public:
     // Starts watching at once. limit: how long a step may take to appear and a dialog may stay
-    // unanswered.
+    // unanswered; programLimit: how long a dialog may wait for a program that this process started
+    // (0: as long as the program runs).
     explicit DialogWatcher(std::vector<DialogStep> script,
-                           std::chrono::milliseconds limit = std::chrono::seconds(60));
+                           std::chrono::milliseconds limit = std::chrono::seconds(60),
+                           std::chrono::milliseconds programLimit = std::chrono::milliseconds(0));
     // Stops watching if Finish has not.
     ~DialogWatcher();
     DialogWatcher(const DialogWatcher&) = delete;
@@ -75,6 +81,8 @@ class DialogWatcher {
 
     std::vector<DialogStep> script;
     std::chrono::milliseconds limit;
+    std::chrono::milliseconds programLimit;
+    FILETIME startedAt; // programs started since then are the action's
     std::mutex mutex;
     std::condition_variable changed;
     bool stopping = false;
@@ -87,6 +95,7 @@ class DialogWatcher {
     // dialog was last answered or cancelled.
     std::vector<HWND> steady;
     std::map<HWND, std::chrono::steady_clock::time_point> waitingSince;
+    std::map<HWND, std::chrono::steady_clock::time_point> programWaitSince; // while a program runs
     std::map<HWND, std::chrono::steady_clock::time_point> handledAt;
     std::map<HWND, int> cancelAttempts;
     std::thread thread;

@@ -43,6 +43,13 @@ int ViewCamera(HostSession& session, const char* name) {
 }
 
 int Render(HostSession& session, const char* file) {
+    const size_t length = std::strlen(file);
+    if (length < 4 || _stricmp(file + length - 4, ".png") != 0) {
+        std::fprintf(stderr,
+                     "qhost: --render %s: the picture is written as PNG; give a file name ending in .png\n",
+                     file);
+        return 2;
+    }
     RenderFrame frame;
     RenderActiveView(session.ip, width, height, frame);
     if (!WriteRenderPng(frame, file)) {

@@ -91,6 +91,28 @@ TEST_F(QhostAutomation, ADialogThatNobodyAnswersFailsTheRunAndSaysWhatItShowed) 
         << run.err;
 }
 
+// The connection dialog is answered by the painter, however long it works: the dialog timeout does not
+// run while the painter does, and --program-timeout bounds that wait.
+TEST_F(QhostAutomation, APainterThatWorksLongerThanTheDialogTimeoutStillAnswersTheConnectionDialog) {
+    StoreSettings();
+    {
+        PainterScript painter(folder, "paint", 3500);
+        ProgramRun run = Qhost("--dialog-timeout 1 --press \"Export Scene\" --report");
+        EXPECT_EQ(run.exitCode, 0u) << run.err;
+        EXPECT_NE(run.out.find("\"modifiers\": [\"QuillmereUVWImport\"]"), std::string::npos) << run.out;
+        EXPECT_FALSE(PathExists(exchangePath)) << "the return file was applied and deleted";
+    }
+    PainterScript painter(folder, "paint", 8000);
+    ProgramRun bounded = Qhost("--dialog-timeout 1 --program-timeout 1 --press \"Export Scene\"");
+    EXPECT_NE(bounded.exitCode, 0u);
+    EXPECT_NE(
+        bounded.err.find("--press Export Scene: dialog \"Quillmere 3D Exchange\" was not answered within "
+                         "1000 ms while the program that the host started ran; it showed: Waiting for "
+                         "Quillmere"),
+        std::string::npos)
+        << bounded.err;
+}
+
 TEST_F(QhostAutomation, AnAnswerForADialogThatNeverOpensFailsTheRun) {
     ProgramRun run = Qhost("--answer \"Quillmere 3D Exchange=YES\" --press \"Export Object\"");
     EXPECT_EQ(run.exitCode, 1u);
