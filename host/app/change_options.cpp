@@ -3,27 +3,26 @@
 
 #include "command_line.h"
 #include "scene/scene_changes.h"
-#include "scene/scene_report.h"
 
 namespace {
 
-std::string marked; // the report taken by --mark
+ReportedScene marked; // the report taken by --mark
 
 int Mark(HostSession& session, const char*) {
-    marked = SceneReport(session.ip);
+    marked = ReportScene(session.ip);
     return 0;
 }
 
 // The list goes to stderr unless a file is named, so that it never mixes with a report on stdout.
 int Changes(HostSession& session, const char* file) {
-    if (marked.empty()) {
+    if (marked.report.empty()) {
         std::fprintf(stderr, "qhost: --changes needs a --mark before it\n");
         return 2;
     }
-    SceneChanges changes = CompareSceneReports(marked, SceneReport(session.ip));
+    SceneChanges changes = CompareScenes(marked, ReportScene(session.ip));
     std::string text = changes.text + std::to_string(changes.changedNodes) +
                        " node(s) with new coordinates, " + std::to_string(changes.changedMaterials) +
-                       " material(s) with new maps\n";
+                       " material(s) changed, " + std::to_string(changes.newMaterials) + " of them new\n";
     if (int status = WriteOptionOutput("--changes", file, stderr, text))
         return status;
     if (changes.changedNodes + changes.changedMaterials == 0) {
@@ -39,8 +38,8 @@ std::vector<CommandOption> ChangeOptions() {
     return {
         {"--mark", OptionArgument::None, "", "remember the scene as it is now, for --changes", Mark},
         {"--changes", OptionArgument::Optional, "FILE",
-         "write the nodes with new texture coordinates and the materials with new maps since --mark to "
-         "FILE, or to stderr; fails when nothing changed",
+         "write the nodes with new texture coordinates and the materials that changed or are new since "
+         "--mark, each once with what changed, to FILE, or to stderr; fails when nothing changed",
          Changes},
     };
 }

@@ -167,7 +167,7 @@ std::string Contents(const std::string& path) {
 TEST(Qhost, ReportAndChangesKeepToTheirOwnOutputs) {
     std::string folder = TempFolder("outputs");
     std::string scene = scenesDir + "cube.json";
-    const std::string noChange = "0 node(s) with new coordinates, 0 material(s) with new maps\n";
+    const std::string noChange = "0 node(s) with new coordinates, 0 material(s) changed, 0 of them new\n";
 
     ProgramRun toFiles = RunQhost({"--scene", scene, "--mark", "--report", folder + "report.json",
                                    "--changes", folder + "changes.txt"});

@@ -2,6 +2,7 @@
 
 #include "file_paths.h"
 #include "scene_names.h"
+#include "system_text.h"
 
 namespace hostscene {
 
@@ -55,7 +56,7 @@ Mtl* MaterialReader::Read(const Value& v) {
                        "\" (known kinds: standard, multi, doubleSided, blend)");
     }
     if (v["name"].Present())
-        mtl->SetName(CStr(v["name"].String().c_str()));
+        mtl->SetName(CStr(Utf8ToSystemText(v["name"].String()).c_str()));
     return mtl;
 }
 

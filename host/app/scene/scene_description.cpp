@@ -8,6 +8,7 @@
 #include "material_description.h"
 #include "object_description.h"
 #include "scene_names.h"
+#include "system_text.h"
 #include "transforms.h"
 
 namespace hostscene {
@@ -116,7 +117,7 @@ class DescriptionReader {
             v.OnlyKeys({"name", "children", "matrix", "position", "rotation", "scale", "offset", "flags",
                         "object", "instance", "material", "target"});
             std::string name = v["name"].String();
-            INode* node = build.NewNode(name.c_str(), parent);
+            INode* node = build.NewNode(Utf8ToSystemText(name).c_str(), parent);
             created[name] = node;
             Matrix3 tm = ReadTransform(v) * parentTM;
             node->SetNodeTM(0, tm);

@@ -182,7 +182,8 @@ void Print(const ojson& v, int indent, bool inArray, std::string& out) {
 
 class ReportWriter {
   public:
-    explicit ReportWriter(Interface* ip) : ip(ip), t(ip->GetTime()) {}
+    ReportWriter(Interface* ip, std::vector<Mtl*>& listedOrder)
+        : ip(ip), t(ip->GetTime()), order(listedOrder) {}
 
     ojson Write() {
         ojson report;
@@ -310,6 +311,7 @@ class ReportWriter {
             // Reserve the place before the sub-materials, so that a material precedes its parts.
             size_t at = materials.size();
             materials.push_back(nullptr);
+            order.push_back(mtl);
             ojson subs = ojson::array();
             for (int i = 0; i < mtl->NumSubMtls(); i++)
                 subs.push_back(MaterialName(mtl->GetSubMtl(i)));
@@ -375,6 +377,7 @@ class ReportWriter {
     TimeValue t;
     std::map<Object*, int> objectIds;
     std::map<Mtl*, bool> listed;
+    std::vector<Mtl*>& order; // the materials as listed
     ojson materials = ojson::array();
     ojson lights = ojson::array();
     ojson cameras = ojson::array();
@@ -384,8 +387,14 @@ class ReportWriter {
 
 } // namespace hostscene
 
-std::string SceneReport(Interface* ip) {
+std::string SceneReport(Interface* ip, std::vector<Mtl*>& materials) {
+    materials.clear();
     std::string text;
-    hostscene::Print(hostscene::ReportWriter(ip).Write(), 0, false, text);
+    hostscene::Print(hostscene::ReportWriter(ip, materials).Write(), 0, false, text);
     return text + "\n";
+}
+
+std::string SceneReport(Interface* ip) {
+    std::vector<Mtl*> materials;
+    return SceneReport(ip, materials);
 }

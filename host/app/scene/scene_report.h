@@ -4,7 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "max.h"
 
 std::string SceneReport(Interface* ip);
+// The same, and the material objects in the order the report's "materials" lists them, so that
+// materials of one name can be told apart.
+std::string SceneReport(Interface* ip, std::vector<Mtl*>& materials);
