@@ -496,6 +496,51 @@ TEST_F(SceneDescription, WholeGltfSceneSharesMeshesCamerasAndLightsAndMakesStand
                 2 * std::atan(std::tan(0.25) * 2) * 180 / Pi, 1e-3);
 }
 
+// glTF is Y-up, the host Z-up: the scene's root turns so that glTF's y is the host's z and its z the
+// host's -y, for nodes at every depth and for what they hold.
+TEST_F(SceneDescription, GltfScenesTurnFromYUpToTheHostsZUp) {
+    std::string gltf = WriteTemp("y-up.gltf", R"({"asset": {"version": "2.0"}, "scenes": [{"nodes": [0]}],
+        "nodes": [{"name": "Base", "translation": [1, 2, 3], "children": [1]},
+                  {"name": "Top", "translation": [0, 1, 0], "camera": 0}],
+        "cameras": [{"type": "perspective", "perspective": {"yfov": 0.5, "znear": 0.1}}]})");
+    ReadOk(gltf);
+    ExpectNear(Node("Base")->GetNodeTM(0).GetTrans(), 1, -3, 2);
+    ExpectNear(Node("Top")->GetNodeTM(0).GetTrans(), 1, -3, 3);
+    // glTF's up (y) is the host's up (z); a camera that looks along glTF's -z looks along the host's +y.
+    ExpectNear(Node("Top")->GetNodeTM(0).GetRow(1), 0, 0, 1);
+    ExpectNear(Node("Top")->GetNodeTM(0).GetRow(2), 0, -1, 0);
+}
+
+// A .glb keeps its images inside: they are written to texture files, which the diffuse bitmaps use.
+TEST_F(SceneDescription, GltfImagesInsideTheFileBecomeTextureFiles) {
+    for (const char* sample :
+         {"BoxTextured-glTF-Binary/BoxTextured.glb", "BoxTextured-glTF-Embedded/BoxTextured.gltf"}) {
+        SCOPED_TRACE(sample);
+        const std::string path = assimpGltf + sample;
+        if (!std::filesystem::exists(path))
+            GTEST_SKIP() << path << " is missing (Debian package assimp-testmodels)";
+        Interface host;
+        CStr error;
+        ASSERT_EQ(ReadSceneInput(&host, path.c_str(), error), 1) << error.data();
+        json r = json::parse(SceneReport(&host));
+        int bitmaps = 0;
+        for (const json& m : r["materials"]) {
+            if (m["kind"] != "standard")
+                continue;
+            const json& diffuse = Entry(m["maps"], "channel", "diffuse");
+            ASSERT_EQ(diffuse["texture"], "bitmap") << m.dump();
+            EXPECT_EQ(diffuse["state"], 2);
+            const std::string file = diffuse["file"];
+            std::ifstream picture(file, std::ios::binary);
+            char signature[8] = {};
+            picture.read(signature, 8);
+            EXPECT_EQ(std::string(signature + 1, 3), "PNG") << file;
+            ++bitmaps;
+        }
+        EXPECT_EQ(bitmaps, 1);
+    }
+}
+
 TEST_F(SceneDescription, GltfSampleWithSharedMeshesLoadsThemAsInstances) {
     // 2CylinderEngine (Khronos glTF sample models, via Debian's assimp-testmodels): 82 nodes, 29 meshes,
     // one of them used by 20 nodes.

@@ -1,10 +1,15 @@
-// glTF through tinygltf, whose implementation is compiled here. Images are never decoded (their
-// pixels are not needed, and decoding untrusted pictures is risk without use), so no stb_image.
+// glTF through tinygltf, whose implementation is compiled here. Images are never decoded here (their
+// pixels are not needed, and decoding untrusted pictures is risk without use), so no stb_image: the
+// bytes of an image inside the file are kept as they are, to be written out as a texture file.
 #define TINYGLTF_IMPLEMENTATION
 #define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include "gltf_model.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "file_paths.h"
 #include "gltf_schema.h"
@@ -14,9 +19,59 @@ namespace hostscene {
 
 namespace {
 
-bool KeepImageUndecoded(tinygltf::Image*, const int, std::string*, std::string*, int, int,
-                        const unsigned char*, int, void*) {
+// tinygltf hands over the bytes of images inside the file (a buffer view of a .glb, a data: URI);
+// they are kept undecoded in image->image.
+bool KeepImageUndecoded(tinygltf::Image* image, const int, std::string*, std::string*, int, int,
+                        const unsigned char* bytes, int size, void*) {
+    if (bytes && size > 0)
+        image->image.assign(bytes, bytes + size);
     return true;
+}
+
+// The extension of a texture file for an image's bytes, by their signature (whatever media type the
+// file claims); "" for a kind of picture that the host does not read.
+std::string ImageExtension(const std::vector<unsigned char>& bytes) {
+    auto startsWith = [&bytes](const char* signature, size_t length) {
+        return bytes.size() >= length && std::memcmp(bytes.data(), signature, length) == 0;
+    };
+    return startsWith("\x89PNG", 4)        ? "png"
+           : startsWith("\xFF\xD8\xFF", 3) ? "jpg"
+           : startsWith("BM", 2)           ? "bmp"
+                                           : "";
+}
+
+// FNV-1a of the bytes, as eight hexadecimal digits.
+std::string ContentHash(const std::vector<unsigned char>& bytes) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char b : bytes)
+        hash = (hash ^ b) * 16777619u;
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", unsigned(hash));
+    return text;
+}
+
+// Writes an image held inside a glTF file to a texture file of the temporary folder, named after the
+// glTF file, the image and its bytes (the same model gives the same file, other contents other files);
+// its path.
+std::string WriteEmbeddedImage(const tinygltf::Image& image, int imageIndex, const std::string& gltfPath) {
+    const std::string extension = ImageExtension(image.image);
+    if (extension.empty())
+        return "";
+    std::error_code failed;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(failed) / "qhost-gltf-images";
+    std::filesystem::create_directories(folder, failed);
+    std::string stem = gltfPath.substr(FolderOf(gltfPath).size());
+    stem = stem.substr(0, stem.find_last_of('.'));
+    const std::string path = (folder / (stem + " image " + std::to_string(imageIndex) + " " +
+                                        ContentHash(image.image) + "." + extension))
+                                 .string();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(image.image.data(), 1, image.image.size(), file) == image.image.size();
+    if (file && std::fclose(file) != 0)
+        written = false;
+    if (!written)
+        Fail("images[" + std::to_string(imageIndex) + "]", "cannot be written to the texture file " + path);
+    return path;
 }
 
 std::string FirstLine(const std::string& text) {
@@ -260,12 +315,16 @@ MeshData GltfMesh(const tinygltf::Model& model, int meshIndex, std::vector<int>&
     return mesh;
 }
 
-std::string GltfImageFile(const tinygltf::Model& model, int imageIndex, const std::string& folder) {
+std::string GltfImageFile(const tinygltf::Model& model, int imageIndex, const std::string& gltfPath) {
     if (imageIndex < 0 || size_t(imageIndex) >= model.images.size())
         return "";
-    const std::string& uri = model.images[size_t(imageIndex)].uri;
+    const tinygltf::Image& image = model.images[size_t(imageIndex)];
+    if (!image.image.empty())
+        return WriteEmbeddedImage(image, imageIndex, gltfPath);
+    const std::string& uri = image.uri;
     if (uri.empty() || uri.compare(0, 5, "data:") == 0)
         return "";
+    const std::string folder = FolderOf(gltfPath);
     // URIs escape special characters as %XX.
     std::string name;
     for (size_t i = 0; i < uri.size(); i++) {

@@ -1,5 +1,6 @@
 // glTF 2.0 files (.gltf with their buffers, or .glb) read through tinygltf, and their meshes as
-// MeshData. Images are not decoded: only their file names are used.
+// MeshData. Images are not decoded: the host's bitmaps use their files, and images inside the file are
+// written to texture files.
 #pragma once
 
 #include <string>
@@ -23,7 +24,10 @@ void ParseGltfModel(const std::string& path, const std::string& contents, tinygl
 // Primitives of points and lines add nothing. Fails naming the mesh, primitive or accessor.
 MeshData GltfMesh(const tinygltf::Model& model, int meshIndex, std::vector<int>& materials);
 
-// The file name of image imageIndex, resolved against folder; "" for an image inside the file.
-std::string GltfImageFile(const tinygltf::Model& model, int imageIndex, const std::string& folder);
+// The file name of image imageIndex of the glTF file gltfPath, resolved against its folder. An image
+// inside the file (a .glb's buffer view, a data: URI) that is a PNG, JPEG or BMP picture is written to a file
+// of the temporary folder's "qhost-gltf-images" named after the glTF file, the image and a hash of its bytes;
+// "" for an image of another type. Fails when that file cannot be written.
+std::string GltfImageFile(const tinygltf::Model& model, int imageIndex, const std::string& gltfPath);
 
 } // namespace hostscene

@@ -1,12 +1,12 @@
-// A whole glTF 2.0 scene as host nodes. Coordinates are taken as they are (no change of up axis or
-// units); texture coordinates turn v upward as the host has them.
+// A whole glTF 2.0 scene as host nodes. glTF's up axis (y) becomes the host's (z) through the root's
+// rotation; units are taken as they are; texture coordinates turn v upward as the host has them.
 #include <cmath>
 
-#include "file_paths.h"
 #include "gltf_model.h"
 #include "read_error.h"
 #include "scene_build.h"
 #include "scene_description.h"
+#include "system_text.h"
 #include "transforms.h"
 
 namespace hostscene {
@@ -19,20 +19,25 @@ std::string Place(const char* table, long long index) {
     return std::string(table) + "[" + std::to_string(index) + "]";
 }
 
+// The host's name (system text) for a glTF name (UTF-8), or "kind #index" for none.
 std::string NameOr(const std::string& name, const char* kind, size_t index) {
-    return name.empty() ? std::string(kind) + " #" + std::to_string(index) : name;
+    return name.empty() ? std::string(kind) + " #" + std::to_string(index) : Utf8ToSystemText(name);
 }
 
 class GltfImporter {
   public:
-    GltfImporter(const tinygltf::Model& model, std::string folder)
-        : model(model), folder(std::move(folder)), materials(model.materials.size()),
+    GltfImporter(const tinygltf::Model& model, std::string path)
+        : model(model), path(std::move(path)), materials(model.materials.size()),
           meshObjects(model.meshes.size()), meshMaterials(model.meshes.size()), cameras(model.cameras.size()),
           lights(model.lights.size()), visited(model.nodes.size()) {}
 
+    // glTF is Y-up, the host Z-up: the scene's root turns +90 degrees about x (glTF's y becomes the
+    // host's z, its z the host's -y), as hosts import it, so that models stand upright.
     void Import() {
+        const Matrix3 yUpToZUp(Point3(1.0f, 0.0f, 0.0f), Point3(0.0f, 0.0f, 1.0f), Point3(0.0f, -1.0f, 0.0f),
+                               Point3(0.0f, 0.0f, 0.0f));
         for (int root : RootNodes())
-            AddNode(root, nullptr, Matrix3(), 1);
+            AddNode(root, nullptr, yUpToZUp, 1);
     }
 
     void Commit(Interface* ip) { build.Commit(ip); }
@@ -173,7 +178,7 @@ class GltfImporter {
             mtl->SetDiffuse(Color(float(base[0]), float(base[1]), float(base[2])), 0);
         int texture = gm.pbrMetallicRoughness.baseColorTexture.index;
         if (texture >= 0 && size_t(texture) < model.textures.size()) {
-            std::string file = GltfImageFile(model, model.textures[size_t(texture)].source, folder);
+            std::string file = GltfImageFile(model, model.textures[size_t(texture)].source, path);
             if (!file.empty()) {
                 BitmapTex* bitmap = build.Keep(NewDefaultBitmapTex());
                 bitmap->SetMapName(file.c_str());
@@ -221,7 +226,7 @@ class GltfImporter {
     }
 
     const tinygltf::Model& model;
-    std::string folder;
+    std::string path; // of the glTF file
     SceneBuild build;
     std::vector<Mtl*> materials;
     std::vector<Object*> meshObjects;
@@ -240,7 +245,7 @@ int ImportGltfScene(Interface* ip, const char* path, CStr& error) {
     return RunReader(path, error, [&] {
         tinygltf::Model model;
         LoadGltfModel(path, model);
-        GltfImporter importer(model, FolderOf(path));
+        GltfImporter importer(model, path);
         importer.Import();
         importer.Commit(ip);
     });
