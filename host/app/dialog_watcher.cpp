@@ -36,7 +36,8 @@ bool StartedProgramRunning(const FILETIME& since) {
          more = Process32Next(snapshot, &entry)) {
         if (entry.th32ParentProcessID != self || entry.th32ProcessID == self)
             continue;
-        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+        HANDLE process =
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
         FILETIME created, exited, kernel, user;
         if (process && GetProcessTimes(process, &created, &exited, &kernel, &user))
             running =
@@ -253,6 +254,7 @@ void DialogWatcher::Poll(Clock::time_point now) {
     std::vector<HWND> cancels;
     bool endProcess = false;
     std::string stuckCaption;
+    std::vector<std::string> earlierFailures; // said before the process ends, as nobody else will
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (auto* table : {&waitingSince, &handledAt, &programWaitSince}) {
@@ -317,6 +319,7 @@ void DialogWatcher::Poll(Clock::time_point now) {
             } else {
                 endProcess = true;
                 stuckCaption = dialog.caption;
+                earlierFailures = failures;
             }
         }
         steady = matching;
@@ -334,6 +337,8 @@ void DialogWatcher::Poll(Clock::time_point now) {
     for (HWND window : cancels)
         PostCommand(window, IDCANCEL);
     if (endProcess) {
+        for (const std::string& failure : earlierFailures)
+            fprintf(stderr, "dialog watcher: %s\n", failure.c_str());
         fprintf(stderr, "dialog watcher: dialog \"%s\" cannot be closed; ending the process\n",
                 stuckCaption.c_str());
         fflush(stderr);

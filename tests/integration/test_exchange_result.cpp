@@ -92,7 +92,8 @@ TEST_F(ExchangeResult, ASecondExchangeLeavesExactlyOneImportModifierOnTop) {
     ASSERT_EQ(run.exitCode, 0u) << run.err;
     EXPECT_EQ(painter.Lines("parameter: ").size(), 2u) << "both presses exchanged";
     // The list of changes goes to stderr; stdout holds the report alone.
-    EXPECT_NE(run.err.find("2 node(s) with new coordinates, 1 material(s) changed, 0 of them new\n"),
+    // Box02's material is the one the import made for the instance's own painted texture.
+    EXPECT_NE(run.err.find("2 node(s) with new coordinates, 2 material(s) changed, 1 of them new\n"),
               std::string::npos)
         << run.err;
     std::vector<json> reports = Reports(run);

@@ -102,14 +102,14 @@ TEST_F(QhostAutomation, APainterThatWorksLongerThanTheDialogTimeoutStillAnswersT
         EXPECT_NE(run.out.find("\"modifiers\": [\"QuillmereUVWImport\"]"), std::string::npos) << run.out;
         EXPECT_FALSE(PathExists(exchangePath)) << "the return file was applied and deleted";
     }
+    // Past --program-timeout the wait is cancelled; the question that follows is not answered here
+    // either, so the run ends (status 3) saying both.
     PainterScript painter(folder, "paint", 8000);
     ProgramRun bounded = Qhost("--dialog-timeout 1 --program-timeout 1 --press \"Export Scene\"");
-    EXPECT_NE(bounded.exitCode, 0u);
-    EXPECT_NE(
-        bounded.err.find("--press Export Scene: dialog \"Quillmere 3D Exchange\" was not answered within "
-                         "1000 ms while the program that the host started ran; it showed: Waiting for "
-                         "Quillmere"),
-        std::string::npos)
+    EXPECT_EQ(bounded.exitCode, 3u);
+    EXPECT_NE(bounded.err.find("dialog \"Quillmere 3D Exchange\" was not answered within 1000 ms while the "
+                               "program that the host started ran; it showed: Waiting for Quillmere"),
+              std::string::npos)
         << bounded.err;
 }
 
