@@ -225,10 +225,18 @@ int AnswerFolderOption(HostSession&, const char* argument) {
     return AnswerWithPath("--answer-folder", argument, ChooseFolder);
 }
 
-// Minimising the main window hides the windows it owns, the open modal dialog among them; restoring it
-// shows them again, as Windows does when the user minimises the application and brings it back.
+// Minimising the main window hides the windows it owns, the open modal dialog among them, and restoring
+// it shows them again: Windows sends each of them WM_SHOWWINDOW (SW_PARENTCLOSING, SW_PARENTOPENING).
+// Wine's ShowWindow leaves owned windows as they are, so the step hides and shows them as Windows does.
 bool ShowMainWindow(Interface& ip, int command) {
-    ShowWindow(ip.GetMAXHWnd(), command);
+    HWND main = ip.GetMAXHWnd();
+    if (command == SW_MINIMIZE) {
+        ShowOwnedPopups(main, FALSE);
+        ShowWindow(main, command);
+    } else {
+        ShowWindow(main, command);
+        ShowOwnedPopups(main, TRUE);
+    }
     return true;
 }
 
