@@ -1,6 +1,7 @@
 // qhost.exe --render: the picture of the scene that the viewport shows, written from the command line,
 // for a scene description and for the same scene saved and reloaded.
 #include "windows/exchange_host.h"
+#include "windows/registry_values.h"
 #include "windows/run_program.h"
 
 #include <gtest/gtest.h>
@@ -75,12 +76,42 @@ TEST(QhostRender, RefusalsSayWhatFailed) {
         {scene + " --size 64 --render x.png", 2, "--size 64: expected WxH"},
         {scene + " --view-camera Box01", 1, "--view-camera Box01: the scene has no camera node of that name"},
         {scene + " --render " + Quoted(folder + "\\missing\\x.png"), 1, "cannot write the file"},
+        {scene + " --render " + Quoted(folder + "\\x.jpg"), 2, "the picture is written as PNG"},
     };
     for (const Case& test : cases) {
         ProgramRun run = Qhost(test.options, folder);
         EXPECT_EQ(run.exitCode, test.status) << test.options;
         EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
     }
+    EXPECT_FALSE(PathExists(folder + "\\x.jpg"));
+}
+
+// A scene saved after an exchange holds the plug-in's UV modifier: qxrender reads it and draws the
+// returned texture; it writes PNG files only and refuses another name.
+TEST(QhostRender, QxrenderReadsASceneSavedAfterAnExchange) {
+    std::string folder = FreshFolder("qxrender-after-exchange");
+    CleanRegistry registry;
+    SetSetting("DefaultTexturePath", folder + "\\qmexchange.bin");
+    SetSetting("QuillmerePath", ProgramFolder() + "\\qmpaint.exe");
+    PainterScript painter(folder, "paint");
+    const std::string saved = folder + "\\after.qsc";
+    ProgramRun exchange = Qhost(
+        "--scene " + Quoted(SceneFile("cube.json")) +
+            " --open-utility \"Quillmere 3D Exchange\" --press \"Export Scene\" --save " + Quoted(saved),
+        folder);
+    ASSERT_EQ(exchange.exitCode, 0u) << exchange.err;
+
+    const std::string qxrender = Quoted(ProgramFolder() + "\\qxrender.exe") + " " + Quoted(saved) + " ";
+    ProgramRun rendered = RunProgram(qxrender + Quoted(folder + "\\after.png") + " --size 64x48", folder);
+    EXPECT_EQ(rendered.exitCode, 0u) << rendered.err;
+    Picture picture = ReadPicture(folder + "\\after.png");
+    ASSERT_EQ(picture.width, 64);
+    EXPECT_NE(picture.Pixel(32, 24), 0xFF00FFul) << "the box shows the painted texture, not a missing bitmap";
+
+    ProgramRun refused = RunProgram(qxrender + Quoted(folder + "\\after.jpg"), folder);
+    EXPECT_EQ(refused.exitCode, 2u);
+    EXPECT_NE(refused.err.find("the picture is written as PNG"), std::string::npos) << refused.err;
+    EXPECT_FALSE(PathExists(folder + "\\after.jpg"));
 }
 
 } // namespace
