@@ -255,29 +255,54 @@ TEST_F(Renderer, AFaceWithACornerFarOutsideTheViewIsDrawnWhereItShows) {
 }
 
 // Texture coordinates that stay the same along one direction of a face: each pixel shows the texel
-// at its place on that line of the texture.
+// at its place on that line of the texture, also along the texture's top and bottom edges (no mix
+// with the opposite edge), and up to the left and right edges.
 TEST_F(Renderer, AFaceWhoseCoordinatesDoNotVaryInOneDirectionShowsTheTexelsItCovers) {
     TopView();
     AddLight(DIR_LIGHT, Matrix3());
-    const DWORD black = 0, red = Rgb(255, 0, 0), green = Rgb(0, 255, 0), blue = Rgb(0, 0, 255),
-                white = Rgb(255, 255, 255);
-    std::vector<DWORD> texels(16, black);
-    std::copy_n(std::vector<DWORD>{red, green, blue, white}.begin(), 4, texels.begin() + 8); // third row
-    StdMat2* material = Material(Color(0.2f, 0.2f, 0.2f));
-    SetBitmap(material, WriteTexture("render-one-row.png", 4, 4, texels));
-    const float v = 0.375f; // the middle of the third row from the top
-    const std::vector<Point3> uvs = {Point3(0.0f, v, 0.0f), Point3(1.0f, v, 0.0f), Point3(1.0f, v, 0.0f),
-                                     Point3(0.0f, v, 0.0f)};
+    const DWORD red = Rgb(255, 0, 0), green = Rgb(0, 255, 0), blue = Rgb(0, 0, 255),
+                white = Rgb(255, 255, 255), cyan = Rgb(0, 255, 255), magenta = Rgb(255, 0, 255),
+                yellow = Rgb(255, 255, 0), grey = Rgb(128, 128, 128), black = 0;
+    const std::vector<DWORD> rows[4] = {{cyan, magenta, yellow, grey},
+                                        {black, black, black, black},
+                                        {red, green, blue, white},
+                                        {white, blue, green, red}};
+    std::vector<DWORD> texels;
+    for (const std::vector<DWORD>& row : rows)
+        texels.insert(texels.end(), row.begin(), row.end());
+    const std::string texture = WriteTexture("render-rows.png", 4, 4, texels);
     const std::vector<Point3> corners = {Point3(-50.0f, -50.0f, 0.0f), Point3(50.0f, -50.0f, 0.0f),
                                          Point3(50.0f, 50.0f, 0.0f), Point3(-50.0f, 50.0f, 0.0f)};
-    AddNode("Strip", NewMeshObject(corners, {{0, 1, 2}, {0, 2, 3}}, &uvs))->SetMtl(material);
-    Render();
-    for (int y : {10, 50, 90}) {
-        SCOPED_TRACE(y);
-        EXPECT_EQ(frame.Pixel(12, y), red);
-        EXPECT_EQ(frame.Pixel(37, y), green);
-        EXPECT_EQ(frame.Pixel(62, y), blue);
-        EXPECT_EQ(frame.Pixel(87, y), white);
+    struct Case {
+        float v;
+        int row; // from the top
+    } cases[] = {{0.375f, 2}, {1.0f, 0}, {0.0f, 3}, {2.0f, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.v);
+        Interface scene;
+        scene.SetBackGround(0, Point3(0.0f, 0.0f, 0.0f));
+        scene.SetAmbient(0, Point3(0.0f, 0.0f, 0.0f));
+        ViewExp& view = scene.ActiveViewportSetup();
+        view.viewType = VIEW_TOP;
+        view.orthoScale = 100.0f;
+        AddNode("Sun", NewDefaultLight(DIR_LIGHT));
+        StdMat2* material = Material(Color(0.2f, 0.2f, 0.2f));
+        SetBitmap(material, texture);
+        const std::vector<Point3> uvs = {Point3(0.0f, c.v, 0.0f), Point3(1.0f, c.v, 0.0f),
+                                         Point3(1.0f, c.v, 0.0f), Point3(0.0f, c.v, 0.0f)};
+        AddNode("Strip", NewMeshObject(corners, {{0, 1, 2}, {0, 2, 3}}, &uvs))->SetMtl(material);
+        RenderFrame picture;
+        RenderActiveView(&scene, 100, 100, picture);
+        const std::vector<DWORD>& row = rows[c.row];
+        for (int y : {10, 50, 90}) {
+            SCOPED_TRACE(y);
+            EXPECT_EQ(picture.Pixel(1, y), row[0]) << "at the left edge";
+            EXPECT_EQ(picture.Pixel(12, y), row[0]);
+            EXPECT_EQ(picture.Pixel(37, y), row[1]);
+            EXPECT_EQ(picture.Pixel(62, y), row[2]);
+            EXPECT_EQ(picture.Pixel(87, y), row[3]);
+            EXPECT_EQ(picture.Pixel(98, y), row[3]) << "at the right edge";
+        }
     }
 }
 

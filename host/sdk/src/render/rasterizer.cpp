@@ -2,6 +2,7 @@
 #include "rasterizer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -10,9 +11,20 @@ float Edge(const ScreenVertex& a, const ScreenVertex& b, float px, float py) {
     return (a.y - b.y) * px + (b.x - a.x) * py + (a.x * b.y - a.y * b.x);
 }
 
-int Wrap(int i, int n) {
-    i %= n;
-    return i < 0 ? i + n : i;
+// A texture coordinate within its tile of the repeating texture: 0..1, where a whole number above
+// 0 is the top of its tile (1 is the texture's top or right edge, not the next tile's start); 0 for
+// what is not a number.
+float InTile(float t) {
+    if (!std::isfinite(t))
+        return 0.0f;
+    float inTile = t - std::floor(t);
+    return inTile == 0.0f && t > 0.0f ? 1.0f : inTile;
+}
+
+// The texel column or row i, held to the texture: within one tile, filtering does not reach across
+// an edge to the other side of the texture, which a face lying along that edge would show mixed in.
+int EdgeTexel(float i, int n) {
+    return int(std::clamp(i, 0.0f, float(n - 1)));
 }
 
 } // namespace
@@ -22,12 +34,12 @@ BYTE ColourByte(float value) {
 }
 
 Color SampleBilinear(const Texture& texture, float u, float v) {
-    float fx = u * texture.width - 0.5f;
-    float fy = (1.0f - v) * texture.height - 0.5f;
+    float fx = InTile(u) * texture.width - 0.5f;
+    float fy = (1.0f - InTile(v)) * texture.height - 0.5f;
     float x0f = std::floor(fx), y0f = std::floor(fy);
     float tx = fx - x0f, ty = fy - y0f;
-    int x0 = Wrap(int(x0f), texture.width), x1 = Wrap(int(x0f) + 1, texture.width);
-    int y0 = Wrap(int(y0f), texture.height), y1 = Wrap(int(y0f) + 1, texture.height);
+    int x0 = EdgeTexel(x0f, texture.width), x1 = EdgeTexel(x0f + 1.0f, texture.width);
+    int y0 = EdgeTexel(y0f, texture.height), y1 = EdgeTexel(y0f + 1.0f, texture.height);
     const float* t = texture.texels.data();
     auto at = [&](int x, int y) { return t + (size_t(y) * texture.width + x) * 3; };
     const float *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);

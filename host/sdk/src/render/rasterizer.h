@@ -22,5 +22,6 @@ void DrawTriangle(RenderFrame::Data& frame, const ScreenVertex (&corners)[3], co
 // A colour channel as a byte: 0..1 to 0..255, clamped; 0 for what is not a number.
 BYTE ColourByte(float value);
 
-// The texture's colour at (u, v), bilinear, repeating; v = 0 is the bottom row.
+// The texture's colour at (u, v), bilinear, repeating tile by tile (within a tile the filter keeps to
+// the texture's edges); v = 0 is the bottom row.
 Color SampleBilinear(const Texture& texture, float u, float v);
