@@ -43,25 +43,29 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     ExchangeScene scene;
     scene.meshes.push_back(Sphere(segments));
-    scene.materials.push_back({7, "Clay", {0.7f, 0.5f, 0.4f}});
+    ExchangeMaterial clay;
+    clay.key = 7, clay.name = "Clay";
+    clay.diffuse[0] = 0.7f, clay.diffuse[1] = 0.5f, clay.diffuse[2] = 0.4f;
+    scene.materials.push_back(clay);
+    const MaterialLook look{{0.7, 0.5, 0.4}, nullptr};
     double unwrap = INFINITY, paint = INFINITY, unwrapCpu = INFINITY, paintCpu = INFINITY;
     SceneAtlas atlas;
     for (int run = 0; run < runs; ++run) {
         Clock::time_point start = Clock::now();
         std::clock_t cpu = std::clock();
-        atlas = UnwrapScene(scene, 0);
+        atlas = UnwrapScene(scene, AtlasOptions());
         unwrap = std::min(unwrap, Seconds(start));
         unwrapCpu = std::min(unwrapCpu, CpuSeconds(cpu));
         start = Clock::now();
         cpu = std::clock();
-        const TextureImage image =
-            PaintTexture(atlas, FindGroup(atlas, 7), scene.materials[0].diffuse, MapKind::Diffuse, nullptr);
+        const TextureImage image = PaintTexture(scene, atlas, *FindGroup(atlas, 7), look, MapKind::Diffuse,
+                                                PaintedMark::Stroke, nullptr);
         paint = std::min(paint, Seconds(start));
         paintCpu = std::min(paintCpu, CpuSeconds(cpu));
     }
-    printf("sphere of %zu faces: %zu charts, texture %d x %d, %.1f texels per median edge\n",
-           scene.meshes[0].faces.size(), atlas.charts.size(), atlas.textureSize, atlas.textureSize,
-           atlas.medianEdge * atlas.textureSize / atlas.side);
+    const int side = FindGroup(atlas, 7)->textureSize;
+    printf("sphere of %zu faces: %zu charts, texture %d x %d, %.2f texels per unit\n",
+           scene.meshes[0].faces.size(), atlas.charts.size(), side, side, atlas.density);
     printf(
         "unwrap (charts and packing): %.3f s (processor %.3f s); diffuse texture: %.3f s (processor %.3f s); "
         "best of %d\n",

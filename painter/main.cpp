@@ -114,9 +114,9 @@ int Paint(const PainterOptions& options, const std::string& exchangePath, const 
     Log("returned coordinates for " + std::to_string(result.meshes) + " meshes (" +
         std::to_string(result.faces) + " faces in " + std::to_string(result.charts) +
         " charts) and textures for " + std::to_string(result.materials) + " materials");
-    for (const std::string& texture : result.textures)
-        Log("texture: " + texture + " (" + std::to_string(result.textureSize) + " x " +
-            std::to_string(result.textureSize) + ")");
+    for (size_t i = 0; i < result.textures.size(); ++i)
+        Log("texture: " + result.textures[i] + " (" + std::to_string(result.textureSizes[i]) + " x " +
+            std::to_string(result.textureSizes[i]) + ")");
     return 1;
 }
 

@@ -22,17 +22,23 @@ const int transformBytes = 48;
 const int parentBytes = 4;
 const int slotBytes = 4;
 const int vertexBytes = 12;
+const int cornerBytes = 36;                           // u, v, w of three corners
 const int smallestChunkBytes = CHUNK_HEADER_SIZE + 1; // header and the empty name
 
-// The CHUNK_MESH payload up to the faces; the texture corners that follow are not needed.
+// The CHUNK_MESH payload: slots, vertices, faces and their texture corners (a mesh without faces may end
+// after the face count).
 int ReadMesh(ChunkPayload& body, ExchangeMesh& mesh) {
     unsigned char head[transformBytes + parentBytes];
-    int32_t slots = 0, vertices = 0, faces = 0;
+    int32_t slots = 0, vertices = 0, faces = 0, textureFaces = 0;
     std::vector<DiskFace> diskFaces;
     if (!body.Read(head, sizeof head) || !body.Count(slotBytes, slots) || !body.Items(mesh.slots, slots) ||
         !body.Count(vertexBytes, vertices) || !body.Items(mesh.vertices, vertices * 3) ||
         !body.Count(sizeof(DiskFace), faces) || !body.Items(diskFaces, faces))
         return 0;
+    if (faces > 0 && (!body.Count(cornerBytes, textureFaces) || !body.Items(mesh.uvw, textureFaces * 9)))
+        return 0;
+    if (textureFaces != faces)
+        mesh.uvw.clear();
     mesh.faces.reserve(diskFaces.size());
     for (const DiskFace& face : diskFaces)
         mesh.faces.push_back({face.a, face.b, face.c, face.flags >> 16});
@@ -44,10 +50,11 @@ int ReadMesh(ChunkPayload& body, ExchangeMesh& mesh) {
 int ReadMaterialHead(ChunkPayload& body, ExchangeMaterial& material) {
     float amount = 0, specular[3];
     int32_t state = 0, shader = 0;
-    std::string diffuseTexture, specularTexture;
+    std::string specularTexture;
     const int read = body.Field(material.diffuse) && body.Field(amount) && body.Field(state) &&
-                     body.String(diffuseTexture, SIZE_MAX) && body.Field(specular) && body.Field(amount) &&
-                     body.Field(state) && body.String(specularTexture, SIZE_MAX) && body.Field(shader);
+                     body.String(material.diffuseTexture, SIZE_MAX) && body.Field(specular) &&
+                     body.Field(amount) && body.Field(state) && body.String(specularTexture, SIZE_MAX) &&
+                     body.Field(shader);
     material.metal = shader != 0;
     return read;
 }
@@ -62,7 +69,8 @@ int ReadMaterialList(ChunkFile& file, ChunkPayload& body, std::vector<ExchangeMa
         if (!file.ReadChunkHeader(header))
             return 0;
         ChunkPayload child(file);
-        ExchangeMaterial material{header.key, {}};
+        ExchangeMaterial material;
+        material.key = header.key;
         if (!child.String(material.name, SIZE_MAX))
             return 0;
         if (header.id == CHUNK_MATERIAL && !ReadMaterialHead(child, material))
@@ -95,8 +103,9 @@ int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error
         std::string name;
         int read = body.String(name, SIZE_MAX);
         if (read && header.id == CHUNK_MESH) {
-            scene.meshes.push_back({header.key, name, {}, {}, {}});
-            read = ReadMesh(body, scene.meshes.back());
+            ExchangeMesh& mesh = scene.meshes.emplace_back();
+            mesh.key = header.key, mesh.name = name;
+            read = ReadMesh(body, mesh);
         } else if (read && header.id == CHUNK_MATERIAL_LIST) {
             read = ReadMaterialList(file, body, scene.materials);
         }

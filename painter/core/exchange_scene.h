@@ -18,6 +18,9 @@ struct ExchangeMesh {
     std::vector<uint32_t> slots; // per material slot, the low 32 bits of its material's key; 0 for none
     std::vector<float> vertices; // x, y, z per vertex, object space
     std::vector<ExchangeFace> faces;
+    // Per face the texture corners a, b, c as the file carries them (u, v, w each): the node's map channel
+    // 1, or spherical coordinates when it has none. Empty when the file gives another count than the faces'.
+    std::vector<float> uvw;
 
     int VertexCount() const { return static_cast<int>(vertices.size() / 3); }
 };
@@ -27,6 +30,7 @@ struct ExchangeMaterial {
     std::string name;
     float diffuse[3] = {0, 0, 0}; // the diffuse colour, the first field of the payload
     bool metal = false;           // the shader flag: metal shading
+    std::string diffuseTexture;   // the diffuse channel's bitmap file name, empty without one
 };
 
 struct ExchangeScene {
@@ -34,7 +38,8 @@ struct ExchangeScene {
     std::vector<ExchangeMaterial> materials; // in file order
 };
 
-// Reads every CHUNK_MESH and every CHUNK_MATERIAL (name, diffuse colour, shader flag) of the material list;
+// Reads every CHUNK_MESH and every CHUNK_MATERIAL (name, diffuse colour and texture, shader flag) of the
+// material list;
 // other chunks are skipped. Returns 1 on success, 0 when the file cannot be opened, a known chunk is shorter
 // than its fields say, or the file does not end with the end chunk; error then says what and where.
 int ReadExchangeScene(const char* path, ExchangeScene& scene, std::string& error);

@@ -7,6 +7,12 @@
 #include "quillex/exchange/chunk_file.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <list>
+#include <map>
+#include <unordered_map>
 
 namespace {
 
@@ -21,11 +27,8 @@ const Channel channels[] = {{MapKind::Diffuse, 0, "diffuse"},
                             {MapKind::Opacity, paintOpacity, "opacity"},
                             {MapKind::SelfIllumination, paintSelfIllumination, "selfillum"}};
 
-bool FileExists(const std::string& path) {
-    FILE* file = fopen(path.c_str(), "rb");
-    if (file)
-        fclose(file);
-    return file != nullptr;
+double Unit(float value) {
+    return value < 0 ? 0 : value > 1 ? 1 : value;
 }
 
 std::string TexturePath(const std::string& folder, int exchange, size_t material, const char* channel) {
@@ -33,9 +36,24 @@ std::string TexturePath(const std::string& folder, int exchange, size_t material
            channel + ".png";
 }
 
+// The smallest exchange number from 1 that no file "qmpaint_<n>_..." of the folder uses, so that the
+// textures of earlier exchanges, which their scenes still show, are never overwritten.
 int FreeExchangeNumber(const std::string& folder) {
+    std::set<long> used;
+    std::error_code failed;
+    const std::string prefix = "qmpaint_";
+    for (const auto& entry :
+         std::filesystem::directory_iterator(folder.empty() ? std::string(".") : folder, failed)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long n = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (end && *end == '_')
+            used.insert(n);
+    }
     int n = 1;
-    while (FileExists(TexturePath(folder, n, 0, "diffuse")))
+    while (used.count(n))
         ++n;
     return n;
 }
@@ -111,10 +129,17 @@ class PaintWork {
         Report("reading the exchange file", 0);
         if (!ReadExchangeScene(exchangePath.c_str(), scene, error))
             return 0;
+        Report("reading the materials' textures", 0.03);
+        AtlasOptions atlasOptions;
+        atlasOptions.textureSize = options.textureSize;
+        atlasOptions.budgetBytes = static_cast<size_t>(options.textureBudgetMiB) << 20;
+        atlasOptions.unwrapAll = options.unwrap == UnwrapChoice::AllMeshes;
+        ReadCarriedTextures(atlasOptions);
         Report("laying out texture charts", 0.05);
-        atlas = UnwrapScene(scene, options.textureSize);
-        result.textureSize = atlas.textureSize;
-        result.charts = static_cast<int>(atlas.charts.size());
+        atlas = UnwrapScene(scene, atlasOptions);
+        result.textureBytes = atlas.textureBytes;
+        for (const AtlasGroup& group : atlas.groups)
+            result.charts += group.kept ? 0 : static_cast<int>(group.charts.size());
         failed = !PaintTextures(FolderOf(exchangePath));
         if (failed)
             return 0;
@@ -131,6 +156,27 @@ class PaintWork {
             progress(step, done, image);
     }
 
+    // The textures that the materials' diffuse channels name, each file read once; a material whose
+    // file cannot be read starts from its colour.
+    void ReadCarriedTextures(AtlasOptions& atlasOptions) {
+        std::map<std::string, const SourceTexture*> byFile;
+        carried.assign(scene.materials.size(), nullptr);
+        for (size_t i = 0; i < scene.materials.size(); ++i) {
+            const std::string& file = scene.materials[i].diffuseTexture;
+            if (file.empty())
+                continue;
+            auto found = byFile.find(file);
+            if (found == byFile.end()) {
+                SourceTexture& texture = sources.emplace_back();
+                found = byFile.emplace(file, texture.Read(file) ? &texture : nullptr).first;
+            }
+            carried[i] = found->second;
+            if (carried[i])
+                atlasOptions.carriedTexels[scene.materials[i].key] =
+                    static_cast<double>(carried[i]->Width()) * carried[i]->Height();
+        }
+    }
+
     int PaintTextures(const std::string& folder) {
         const int exchange = FreeExchangeNumber(folder);
         std::vector<const Channel*> painted;
@@ -139,9 +185,18 @@ class PaintWork {
                 painted.push_back(&channel);
         const double steps = static_cast<double>(scene.materials.size() * painted.size());
         returned.assign(scene.materials.size(), ReturnMaterial());
+        std::unordered_map<uint64_t, const AtlasGroup*> groups;
+        for (const AtlasGroup& group : atlas.groups)
+            groups.emplace(group.material, &group);
         for (size_t i = 0; i < scene.materials.size(); ++i) {
             const ExchangeMaterial& material = scene.materials[i];
             SetValues(material, options.values, returned[i]);
+            const auto group = groups.find(material.key);
+            if (group == groups.end())
+                continue; // no face uses it: its maps stay as they are
+            const MaterialLook look{
+                {Unit(material.diffuse[0]), Unit(material.diffuse[1]), Unit(material.diffuse[2])},
+                carried[i]};
             for (const Channel* channel : painted) {
                 const std::string path = TexturePath(folder, exchange, i, channel->name);
                 if (path.size() > CHUNK_STRING_LIMIT) {
@@ -153,13 +208,14 @@ class PaintWork {
                 const std::string step =
                     "painting the " + std::string(channel->name) + " map of " + material.name;
                 const TextureImage image =
-                    PaintTexture(atlas, FindGroup(atlas, material.key), material.diffuse, channel->kind,
+                    PaintTexture(scene, atlas, *group->second, look, channel->kind, options.mark,
                                  [&](const TextureImage& partial) { Report(step, done, &partial); });
                 if (!WritePng(image, path)) {
                     error = "cannot write the texture " + path;
                     return 0;
                 }
                 result.textures.push_back(path);
+                result.textureSizes.push_back(image.size);
                 SetMap(channel->kind, path, returned[i]);
             }
         }
@@ -192,6 +248,8 @@ class PaintWork {
     std::string& error;
     const PaintProgress& progress;
     ExchangeScene scene;
+    std::list<SourceTexture> sources;          // each file named by a material, read once
+    std::vector<const SourceTexture*> carried; // per material, null without a readable texture
     SceneAtlas atlas;
     std::vector<ReturnMaterial> returned;
     bool failed = false;

@@ -14,10 +14,11 @@
 
 struct PaintResult {
     std::vector<std::string> textures; // the PNGs written, material by material
-    int textureSize = 0;
-    int meshes = 0; // CHUNK_RETURN_UV chunks written
+    std::vector<int> textureSizes;     // the side of each, in texels
+    size_t textureBytes = 0;           // of the materials' textures at 3 bytes a texel
+    int meshes = 0;                    // CHUNK_RETURN_UV chunks written
     int faces = 0;
-    int charts = 0;
+    int charts = 0;    // of new layouts
     int materials = 0; // CHUNK_RETURN_MATERIAL chunks written
 };
 

@@ -8,6 +8,16 @@ namespace {
 
 const int longestDelayMs = 3600000;
 const int smallestTextureOption = 16, largestTextureOption = 8192;
+const int largestBudgetMiB = 65536;
+
+template <class T> struct NamedValue {
+    const char* name;
+    T value;
+};
+const NamedValue<UnwrapChoice> unwrapChoices[] = {{"unusable", UnwrapChoice::UnusableLayouts},
+                                                  {"all", UnwrapChoice::AllMeshes}};
+const NamedValue<PaintedMark> marks[] = {
+    {"stroke", PaintedMark::Stroke}, {"checker", PaintedMark::Checker}, {"none", PaintedMark::None}};
 
 const struct {
     const char* name;
@@ -65,6 +75,21 @@ int ReadNames(const char* variable, const char* text, const NamedBit (&names)[N]
     }
 }
 
+// One of the names of a table; error lists them all when text is none of them.
+template <class T, size_t N>
+int ReadChoice(const char* variable, const char* text, const NamedValue<T> (&names)[N], T& value,
+               std::string& error) {
+    for (const NamedValue<T>& n : names)
+        if (std::string_view(text) == n.name) {
+            value = n.value;
+            return 1;
+        }
+    error = std::string(variable) + " \"" + text + "\" is none of";
+    for (const NamedValue<T>& n : names)
+        error += std::string(" ") + n.name;
+    return 0;
+}
+
 } // namespace
 
 const char* const painterOptionsHelp =
@@ -73,7 +98,10 @@ const char* const painterOptionsHelp =
     "  QMPAINT_DELAY_MS      milliseconds to wait before the work (0 to 3600000)\n"
     "  QMPAINT_CHUNKS        the file that mode chunks puts in place of the exchange file\n"
     "  QMPAINT_LOG           a file to which each step is appended\n"
-    "  QMPAINT_TEXTURE_SIZE  texture side in texels, 16 to 8192 (default: by the scene, 256 to 4096)\n"
+    "  QMPAINT_TEXTURE_SIZE  texture side in texels, 16 to 8192 (default: each sized to what it holds)\n"
+    "  QMPAINT_TEXTURE_BUDGET mebibytes of texels for all textures together, 1 to 65536 (default 64)\n"
+    "  QMPAINT_UNWRAP        unusable (default: keep usable layouts) or all\n"
+    "  QMPAINT_MARK          stroke (default), checker or none\n"
     "  QMPAINT_MAPS          also paint these maps: specular,bump,opacity,selfillum\n"
     "  QMPAINT_VALUES        also return these values: colours,shininess,shading,selfillum\n"
     "  QMPAINT_KEEP_RETURN   a file that gets a copy of the return file\n"
@@ -125,6 +153,21 @@ int ReadPainterOptions(const VariableReader& variable, PainterOptions& options, 
         }
         options.textureSize = static_cast<int>(value);
     }
+    if (const char* budget = variable("QMPAINT_TEXTURE_BUDGET"); IsSet(budget)) {
+        const long long value = WholeNumber(budget, largestBudgetMiB);
+        if (value < 1) {
+            error = std::string("QMPAINT_TEXTURE_BUDGET \"") + budget +
+                    "\" is not a number of mebibytes from 1 to " + std::to_string(largestBudgetMiB);
+            return 0;
+        }
+        options.textureBudgetMiB = static_cast<int>(value);
+    }
+    if (const char* unwrap = variable("QMPAINT_UNWRAP");
+        IsSet(unwrap) && !ReadChoice("QMPAINT_UNWRAP", unwrap, unwrapChoices, options.unwrap, error))
+        return 0;
+    if (const char* mark = variable("QMPAINT_MARK");
+        IsSet(mark) && !ReadChoice("QMPAINT_MARK", mark, marks, options.mark, error))
+        return 0;
     if (const char* maps = variable("QMPAINT_MAPS");
         IsSet(maps) && !ReadNames("QMPAINT_MAPS", maps, mapNames, options.maps, error))
         return 0;

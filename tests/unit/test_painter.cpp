@@ -11,6 +11,13 @@
 
 #include "exchange_reader.h"
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -68,6 +75,7 @@ struct TestMesh {
     std::string name;
     std::vector<float> vertices;
     std::vector<uint32_t> faces; // a, b, c per face
+    std::vector<float> uvw = {}; // u, v, w of the corners of every face; empty: every corner (0.5, 0.5, 0.5)
 };
 
 template <class T> void Put(ChunkFile& file, const T& value) {
@@ -97,17 +105,18 @@ void WriteMesh(ChunkFile& file, const TestMesh& mesh, uint32_t materialSlot) {
     }
     PutCount(file, faces);
     for (size_t i = 0; i < 9 * faces; ++i)
-        Put(file, 0.5f);
+        Put(file, mesh.uvw.empty() ? 0.5f : mesh.uvw[i]);
     file.EndChunk();
 }
 
 // A CHUNK_MATERIAL payload up to the shader flag, the fields the painter reads; a reader that wants no
 // more skips the rest.
-void WriteMaterialHead(ChunkFile& file, std::array<float, 3> diffuse, int32_t metal) {
+void WriteMaterialHead(ChunkFile& file, std::array<float, 3> diffuse, int32_t metal,
+                       const std::string& texture = "") {
     Put(file, diffuse);
-    Put(file, 1.0f);       // diffuse amount
-    Put(file, int32_t{0}); // diffuse map state
-    file.Write("", 1);     // diffuse texture
+    Put(file, 1.0f);                             // diffuse amount
+    Put(file, int32_t{texture.empty() ? 0 : 2}); // diffuse map state
+    file.Write(texture.c_str(), texture.size() + 1);
     Put(file, diffuse);    // specular colour
     Put(file, 1.0f);       // specular amount
     Put(file, int32_t{0}); // specular map state
@@ -121,6 +130,23 @@ void WriteMaterialList(ChunkFile& file, const std::vector<std::pair<uint64_t, st
     for (const auto& [key, name] : materials) {
         file.BeginChunk(CHUNK_MATERIAL, key, name.c_str());
         WriteMaterialHead(file, {0.8f, 0.25f, 0.1f}, 0);
+        file.EndChunk();
+    }
+    file.EndChunk();
+}
+
+struct TestMaterial {
+    uint64_t key;
+    std::array<float, 3> diffuse;
+    std::string texture; // the diffuse bitmap's file name, or empty
+};
+
+void WriteMaterials(ChunkFile& file, const std::vector<TestMaterial>& materials) {
+    file.BeginChunk(CHUNK_MATERIAL_LIST, 0, nullptr);
+    Put(file, static_cast<uint32_t>(materials.size()));
+    for (const TestMaterial& material : materials) {
+        file.BeginChunk(CHUNK_MATERIAL, material.key, "Material");
+        WriteMaterialHead(file, material.diffuse, 0, material.texture);
         file.EndChunk();
     }
     file.EndChunk();
@@ -402,8 +428,8 @@ TEST_F(PainterTest, PaintsAPngPerMaterialNextToTheExchangeFileAndKeepsEarlierOne
     ASSERT_GE(png.size(), 33u);
     EXPECT_EQ(Bytes(png.begin(), png.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
     EXPECT_EQ(std::string(png.begin() + 12, png.begin() + 16), "IHDR");
-    EXPECT_EQ(BigEndian(png, 16), static_cast<uint32_t>(result.textureSize));
-    EXPECT_EQ(BigEndian(png, 20), static_cast<uint32_t>(result.textureSize));
+    EXPECT_EQ(BigEndian(png, 16), static_cast<uint32_t>(result.textureSizes.at(0)));
+    EXPECT_EQ(BigEndian(png, 20), static_cast<uint32_t>(result.textureSizes.at(0)));
 
     PaintResult second;
     ASSERT_TRUE(PaintExchange(exchangePath, returnPath, options, second, error)) << error;
@@ -572,6 +598,288 @@ TEST_F(PainterTest, WithoutMaterialsOnlyCoordinatesComeBackAndNoTextureIsPainted
 }
 
 // ---------------------------------------------------------------------------------------------------
+// What the user had: layouts, textures and colours
+// ---------------------------------------------------------------------------------------------------
+
+// A flat grid of n x n squares, extent units wide, mapped onto the unit square as seen from above.
+TestMesh Grid(uint64_t key, int n, float extent) {
+    TestMesh mesh{key, "Grid", {}, {}};
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x)
+            mesh.vertices.insert(mesh.vertices.end(), {extent * x / n, extent * y / n, 0});
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t a = static_cast<uint32_t>(y * (n + 1) + x), b = a + 1, c = a + n + 1, d = c + 1;
+            mesh.faces.insert(mesh.faces.end(), {a, b, d, a, d, c});
+        }
+    for (uint32_t index : mesh.faces)
+        mesh.uvw.insert(mesh.uvw.end(),
+                        {mesh.vertices[3 * index] / extent, mesh.vertices[3 * index + 1] / extent, 0.25f});
+    return mesh;
+}
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb; // rows from the top
+
+    const unsigned char* At(int x, int y) const { return &rgb[3 * (static_cast<size_t>(y) * width + x)]; }
+    // Bilinear, repeating, v = 0 at the bottom, as a renderer reads a texture.
+    std::array<double, 3> Sample(double u, double v) const {
+        const double fx = (u - std::floor(u)) * width - 0.5, fy = (1 - (v - std::floor(v))) * height - 0.5;
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const double tx = fx - x0, ty = fy - y0;
+        auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+        std::array<double, 3> out{};
+        for (int c = 0; c < 3; ++c) {
+            auto at = [&](int x, int y) { return At(wrap(x, width), wrap(y, height))[c] / 255.0; };
+            const double top = at(x0, y0) * (1 - tx) + at(x0 + 1, y0) * tx;
+            const double bottom = at(x0, y0 + 1) * (1 - tx) + at(x0 + 1, y0 + 1) * tx;
+            out[c] = top * (1 - ty) + bottom * ty;
+        }
+        return out;
+    }
+};
+
+Image ReadPng(const std::string& path) {
+    Image image;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 3);
+    EXPECT_NE(data, nullptr) << path;
+    if (data)
+        image.rgb.assign(data, data + 3 * static_cast<size_t>(image.width) * image.height);
+    stbi_image_free(data);
+    return image;
+}
+
+// A smooth picture the user painted: red across, green up, blue in waves.
+std::string WriteUserTexture(const std::filesystem::path& dir) {
+    const int side = 128;
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            rgb.insert(rgb.end(),
+                       {static_cast<unsigned char>(2 * x), static_cast<unsigned char>(255 - 2 * y),
+                        static_cast<unsigned char>(128 + 100 * std::sin(x / 9.0) * std::cos(y / 13.0))});
+    const std::string path = (dir / "user texture.png").string();
+    EXPECT_TRUE(stbi_write_png(path.c_str(), side, side, 3, rgb.data(), side * 3));
+    return path;
+}
+
+std::vector<float> ReturnedUvw(const std::string& returnPath, uint64_t key) {
+    for (const ExchangeChunk& chunk : ReturnChunks(returnPath))
+        if (chunk.id == CHUNK_RETURN_UV && chunk.key == key) {
+            std::vector<float> uvw((chunk.payload.size() - 4) / 4);
+            std::memcpy(uvw.data(), chunk.payload.data() + 4, 4 * uvw.size());
+            return uvw;
+        }
+    ADD_FAILURE() << "no coordinates for the mesh";
+    return {};
+}
+
+// The u, v of every returned face of the mesh.
+std::vector<Triangle> ReturnedTriangles(const std::string& returnPath, uint64_t key) {
+    const std::vector<float> uvw = ReturnedUvw(returnPath, key);
+    std::vector<Triangle> triangles(uvw.size() / 9);
+    for (size_t f = 0; f < triangles.size(); ++f)
+        for (int k = 0; k < 3; ++k)
+            triangles[f].u[k] = uvw[9 * f + 3 * k], triangles[f].v[k] = uvw[9 * f + 3 * k + 1];
+    return triangles;
+}
+
+class UserLayoutTest : public PainterTest {
+  protected:
+    void WriteMeshes(const std::vector<TestMesh>& list, const std::vector<TestMaterial>& materials) {
+        meshes = list;
+        ChunkFile file;
+        ASSERT_TRUE(file.Open(exchangePath.c_str(), ChunkFile::ForWriting));
+        WriteMaterials(file, materials);
+        for (const TestMesh& mesh : list)
+            WriteMesh(file, mesh, static_cast<uint32_t>(materials.empty() ? 0 : materials[0].key));
+        ASSERT_TRUE(file.Close());
+    }
+};
+
+TEST_F(UserLayoutTest, AUsableLayoutComesBackUnchangedAndOnlyUnusableOnesAreLaidOutAnew) {
+    const struct {
+        const char* what;
+        void (*change)(TestMesh&);
+        bool unwrapAll;
+        bool kept;
+    } cases[] = {
+        {"the grid on the unit square", [](TestMesh&) {}, false, true},
+        {"its faces shifted by whole numbers, each its own way",
+         [](TestMesh& m) {
+             for (size_t f = 0; f < m.faces.size() / 3; ++f)
+                 for (int k = 0; k < 3; ++k) {
+                     m.uvw[9 * f + 3 * k] += static_cast<float>(f % 3) - 1;
+                     m.uvw[9 * f + 3 * k + 1] += static_cast<float>(f % 2) * 2;
+                 }
+         },
+         false, true},
+        {"the same, laid out anew as asked", [](TestMesh&) {}, true, false},
+        {"two faces on the same texels", [](TestMesh& m) { std::copy_n(&m.uvw[0], 9, &m.uvw[18]); }, false,
+         false},
+        {"a face collapsed to a line in the texture",
+         [](TestMesh& m) { std::copy_n(&m.uvw[0], 3, &m.uvw[3]); }, false, false},
+        {"a face across the square's edge",
+         [](TestMesh& m) {
+             for (int k = 0; k < 3; ++k)
+                 m.uvw[3 * k] += 0.95f;
+         },
+         false, false},
+        {"a face outside the square by less than a whole number",
+         [](TestMesh& m) {
+             for (float& value : m.uvw)
+                 value *= 1.5f;
+         },
+         false, false},
+    };
+    for (const auto& c : cases) {
+        TestMesh mesh = Grid(boxKey, 4, 10);
+        c.change(mesh);
+        WriteMeshes({mesh}, {{redKey, {0.5f, 0.5f, 0.5f}, ""}});
+        options.unwrap = c.unwrapAll ? UnwrapChoice::AllMeshes : UnwrapChoice::UnusableLayouts;
+        result = PaintResult();
+        ASSERT_TRUE(Paint()) << c.what << ": " << error;
+        const std::vector<float> uvw = ReturnedUvw(returnPath, boxKey);
+        EXPECT_EQ(uvw == mesh.uvw, c.kept) << c.what;
+        if (c.kept)
+            continue;
+        const std::vector<Triangle> triangles = ReturnedTriangles(returnPath, boxKey);
+        for (size_t i = 0; i < triangles.size(); ++i) {
+            EXPECT_GT(Area2(triangles[i]), 0) << c.what;
+            for (size_t j = i + 1; j < triangles.size(); ++j)
+                EXPECT_FALSE(Overlap(triangles[i], triangles[j])) << c.what << ": faces " << i << ", " << j;
+        }
+    }
+}
+
+TEST_F(UserLayoutTest, MeshesOfOneMaterialWhoseLayoutsCoverEachOtherAreLaidOutAnew) {
+    TestMesh second = Grid(awkwardKey, 4, 10);
+    WriteMeshes({Grid(boxKey, 4, 10), second}, {{redKey, {0.5f, 0.5f, 0.5f}, ""}});
+    ASSERT_TRUE(Paint()) << error;
+    std::vector<Triangle> all = ReturnedTriangles(returnPath, boxKey);
+    const std::vector<Triangle> other = ReturnedTriangles(returnPath, awkwardKey);
+    all.insert(all.end(), other.begin(), other.end());
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            ASSERT_FALSE(Overlap(all[i], all[j])) << "faces " << i << ", " << j;
+}
+
+// Each returned face, at points inside it, shows the user's texture at the same point of the surface.
+TEST_F(UserLayoutTest, TheUserTextureIsCarriedIntoKeptAndNewLayoutsAlike) {
+    const std::string userTexture = WriteUserTexture(dir);
+    const Image user = ReadPng(userTexture);
+    for (UnwrapChoice unwrap : {UnwrapChoice::UnusableLayouts, UnwrapChoice::AllMeshes}) {
+        const TestMesh grid = Grid(boxKey, 6, 10);
+        WriteMeshes({grid}, {{redKey, {0.2f, 0.3f, 0.4f}, userTexture}});
+        options.unwrap = unwrap;
+        options.mark = PaintedMark::None;
+        result = PaintResult();
+        ASSERT_TRUE(Paint()) << error;
+        ASSERT_EQ(result.textures.size(), 1u);
+        const Image painted = ReadPng(result.textures[0]);
+        const std::vector<Triangle> faces = ReturnedTriangles(returnPath, boxKey);
+        ASSERT_EQ(faces.size(), grid.faces.size() / 3);
+        double worst = 0;
+        for (size_t f = 0; f < faces.size(); ++f)
+            for (const std::array<double, 3>& w :
+                 {std::array<double, 3>{1 / 3.0, 1 / 3.0, 1 / 3.0}, std::array<double, 3>{0.6, 0.2, 0.2},
+                  std::array<double, 3>{0.2, 0.2, 0.6}}) {
+                double u = 0, v = 0, oldU = 0, oldV = 0;
+                for (int k = 0; k < 3; ++k) {
+                    u += w[k] * faces[f].u[k], v += w[k] * faces[f].v[k];
+                    oldU += w[k] * grid.uvw[9 * f + 3 * k], oldV += w[k] * grid.uvw[9 * f + 3 * k + 1];
+                }
+                const std::array<double, 3> got = painted.Sample(u, v), want = user.Sample(oldU, oldV);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::fabs(got[c] - want[c]));
+            }
+        // Within the filtering of two resamplings of a picture that changes by 2 levels a texel.
+        EXPECT_LT(worst, 0.06) << (unwrap == UnwrapChoice::AllMeshes ? "new layout" : "kept layout");
+    }
+}
+
+TEST_F(UserLayoutTest, AMaterialWithoutATextureItCanReadStartsFromItsColourUndarkened) {
+    const std::array<float, 3> grey = {128 / 255.0f, 128 / 255.0f, 128 / 255.0f};
+    for (const std::string& texture : {std::string(), (dir / "missing.png").string()})
+        for (PaintedMark mark : {PaintedMark::Checker, PaintedMark::Stroke}) {
+            WriteMeshes({Box(boxKey, "Box001")}, {{redKey, grey, texture}});
+            options.mark = mark;
+            result = PaintResult();
+            ASSERT_TRUE(Paint()) << error;
+            const Image painted = ReadPng(result.textures.at(0));
+            size_t plain = 0, marked = 0;
+            const Rgb stroke = StrokeColour({grey[0], grey[1], grey[2]});
+            const double strokeRgb[3] = {stroke.r * 255, stroke.g * 255, stroke.b * 255};
+            for (size_t i = 0; i < painted.rgb.size(); i += 3) {
+                const unsigned char* t = &painted.rgb[i];
+                plain += t[0] == 128 && t[1] == 128 && t[2] == 128;
+                for (int c = 0; c < 3; ++c) {
+                    if (mark == PaintedMark::Checker)
+                        EXPECT_GE(t[c], 128) << "texel " << i / 3 << " is darker than the material";
+                    else // on the way from the colour to the stroke's, no darker than either
+                        EXPECT_GE(t[c] + 1, std::min(128.0, strokeRgb[c])) << "texel " << i / 3;
+                }
+                marked += std::fabs(t[0] - strokeRgb[0]) + std::fabs(t[1] - strokeRgb[1]) +
+                              std::fabs(t[2] - strokeRgb[2]) <
+                          12;
+            }
+            const size_t texels = painted.rgb.size() / 3;
+            EXPECT_GT(plain, texels / 3) << "most of the texture is the material's colour";
+            if (mark == PaintedMark::Stroke) {
+                EXPECT_GT(marked, texels / 200) << "the stroke shows";
+            }
+        }
+}
+
+// A scene of `count` materials, each on a grid of 32 x 32 squares, the k-th `1 + k % 4` units wide.
+void WriteManyMaterials(const std::string& path, int count) {
+    ChunkFile file;
+    ASSERT_TRUE(file.Open(path.c_str(), ChunkFile::ForWriting));
+    std::vector<TestMaterial> materials;
+    for (int k = 0; k < count; ++k)
+        materials.push_back({0x0000020000000010ull + 16u * k, {0.6f, 0.5f, 0.4f}, ""});
+    WriteMaterials(file, materials);
+    for (int k = 0; k < count; ++k) {
+        TestMesh grid = Grid(0x0000030000000010ull + 16u * k, 32, static_cast<float>(1 + k % 4));
+        grid.uvw.clear(); // no layout: every one laid out anew
+        WriteMesh(file, grid, static_cast<uint32_t>(materials[k].key));
+    }
+    ASSERT_TRUE(file.Close());
+}
+
+TEST_F(PainterTest, TexturesAreSizedToWhatTheyHoldAndTogetherStayWithinTheBudget) {
+    WriteManyMaterials(exchangePath, 200);
+    ASSERT_TRUE(Paint()) << error;
+    const std::vector<int> free = result.textureSizes;
+    ASSERT_EQ(free.size(), 200u);
+    size_t bytes = 0;
+    for (size_t k = 0; k < free.size(); ++k) {
+        EXPECT_GE(free[k], 64);
+        EXPECT_EQ(free[k] & (free[k] - 1), 0) << "a power of two";
+        bytes += static_cast<size_t>(free[k]) * free[k] * 3;
+    }
+    EXPECT_EQ(bytes, result.textureBytes);
+    EXPECT_LE(bytes, size_t{64} << 20) << "the default budget";
+    EXPECT_GE(free[3], 2 * free[0]) << "a grid four times as wide holds more texels across";
+    EXPECT_LT(free[3], 8 * free[0]) << "... not more than powers of two give";
+
+    for (int budget : {16, 4}) {
+        options.textureBudgetMiB = budget;
+        result = PaintResult();
+        ASSERT_TRUE(Paint()) << error;
+        EXPECT_LE(result.textureBytes, size_t(budget) << 20);
+        for (size_t k = 0; k < free.size(); ++k) {
+            EXPECT_LE(result.textureSizes[k], free[k]);
+            if (k % 4 != 3) {
+                EXPECT_LE(result.textureSizes[k], result.textureSizes[k + 1]) << "lowered alike";
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // Exchange files the painter refuses: it says why, writes no return file and paints nothing.
 // ---------------------------------------------------------------------------------------------------
 
@@ -590,8 +898,10 @@ TEST_F(PainterTest, RefusesExchangeFilesItCannotReadWhole) {
         const char* message;
     } cases[] = {
         {"no file", [](Bytes) { return Bytes(); }, "cannot open"},
-        // The instance, the view and the end chunk take the last 201 bytes.
-        {"cut inside the last mesh", [](Bytes b) { return Bytes(b.begin(), b.end() - 301); }, "does not end"},
+        // The instance, the view and the end chunk take the last 201 bytes; the mesh's texture corners
+        // are read too, so a cut among them is a chunk shorter than its fields.
+        {"cut inside the last mesh", [](Bytes b) { return Bytes(b.begin(), b.end() - 301); },
+         "chunk 2 \"Scatter\" is shorter"},
         {"without the end chunk", [](Bytes b) { return Bytes(b.begin(), b.end() - 25); }, "does not end"},
         {"a face count larger than the chunk",
          [](Bytes b) {

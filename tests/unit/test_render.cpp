@@ -182,6 +182,45 @@ TEST_F(Renderer, ABitmapIsDrawnThroughChannelOneWithItsTexelsAtTheirPlaces) {
     EXPECT_TRUE(Near(frame.Pixel(25, 25), Rgb(153, 26, 26))) << "half bitmap, half diffuse colour";
 }
 
+TEST_F(Renderer, EachBitmapIsKeptOnceAtNoMoreTexelsThanTheFrameNeedsAndReadAgainWhenItChanges) {
+    TopView();
+    AddLight(DIR_LIGHT, Matrix3());
+    // 256 x 256 texels: the left half red, the right half green.
+    std::vector<DWORD> halves;
+    for (int i = 0; i < 256 * 256; ++i)
+        halves.push_back(i % 256 < 128 ? Rgb(255, 0, 0) : Rgb(0, 255, 0));
+    const std::string file = WriteTexture("render-halves.png", 256, 256, halves);
+    for (float x : {-25.0f, 25.0f}) {
+        StdMat2* material = Material(Color(0.2f, 0.2f, 0.2f));
+        SetBitmap(material, file);
+        INode* quad = AddNode("Quad", NewPlaneObject(50.0f, 50.0f, 1, 1));
+        quad->SetMtl(material);
+        quad->SetNodeTM(0, Placed(Matrix3(), Point3(x, 0.0f, 0.0f)));
+    }
+    const struct {
+        int width, height;
+        size_t held; // the bitmap once, reduced to the power of two that spans the frame
+    } frames[] = {
+        {64, 64, 64 * 64 * 3}, {64, 64, 64 * 64 * 3}, {200, 100, 256 * 256 * 3}, {32, 16, 32 * 32 * 3}};
+    for (const auto& f : frames) {
+        Render(f.width, f.height);
+        EXPECT_EQ(RenderTextureBytes(), f.held) << f.width << " x " << f.height;
+        EXPECT_EQ(frame.Pixel(f.width / 8, f.height / 2), Rgb(255, 0, 0)) << "the left quad's red half";
+        EXPECT_EQ(frame.Pixel(3 * f.width / 8, f.height / 2), Rgb(0, 255, 0)) << "its green half";
+        EXPECT_EQ(frame.Pixel(5 * f.width / 8, f.height / 2), Rgb(255, 0, 0)) << "the right quad";
+    }
+    // Another picture in the same file: read again.
+    WriteTexture("render-halves.png", 8, 8, std::vector<DWORD>(64, Rgb(0, 0, 255)));
+    Render(64, 64);
+    EXPECT_EQ(frame.Pixel(20, 32), Rgb(0, 0, 255));
+    EXPECT_EQ(RenderTextureBytes(), 8u * 8 * 3);
+    // No node uses it any more: forgotten.
+    for (int i = 0; i < ip.GetRootNode()->NumberOfChildren(); ++i)
+        ip.GetRootNode()->GetChildNode(i)->SetMtl(nullptr);
+    Render(64, 64);
+    EXPECT_EQ(RenderTextureBytes(), 0u);
+}
+
 TEST_F(Renderer, TextureCoordinatesFollowThePerspective) {
     // The far half of a floor seen at a low angle is green, the near half red. Its middle (y = 0)
     // lies far above the middle of its picture; interpolating on the screen would paint the near

@@ -144,9 +144,15 @@ std::string FindOverlap(const std::vector<const Corner*>& faces) {
 struct Figures {
     size_t faces = 0, charts = 0;
     double lowest = 0, highest = 0; // density of the extreme faces, relative to the median
-    int textureSize = 0;
-    double texelsPerMedianEdge = 0;
+    double density = 0;             // texels per mesh unit
 };
+
+// The unwrap of every mesh, as these tests measure the charts also of meshes whose layout is usable.
+AtlasOptions UnwrapEverything() {
+    AtlasOptions options;
+    options.unwrapAll = true;
+    return options;
+}
 
 class TextureChartsTest : public ::testing::Test {
   protected:
@@ -159,7 +165,9 @@ class TextureChartsTest : public ::testing::Test {
         const ExchangeFile exchange = ReadExchangeFile(exchangePath);
         const std::string returnPath = exchangePath + ".return";
         PaintResult result;
-        EXPECT_TRUE(PaintExchange(exchangePath, returnPath, PainterOptions(), result, error)) << error;
+        PainterOptions options;
+        options.unwrap = UnwrapChoice::AllMeshes;
+        EXPECT_TRUE(PaintExchange(exchangePath, returnPath, options, result, error)) << error;
         const ExchangeFile returned = ReadExchangeFile(returnPath);
         EXPECT_EQ(returned.error, "");
         for (const std::string& texture : result.textures)
@@ -168,8 +176,9 @@ class TextureChartsTest : public ::testing::Test {
         CheckKeys(exchange, returned);
         const std::map<uint64_t, std::vector<Corner>> corners = ReturnedCorners(returned);
 
-        // Density: texture area over surface area, face by face, against the median of all faces.
-        std::vector<double> density;
+        // Density: texture area over surface area, face by face, against the median of the faces of its
+        // texture (each material's texture has a size of its own, a power of two).
+        std::map<uint64_t, std::vector<double>> densities;
         std::map<uint64_t, std::vector<const Corner*>> textures; // faces by material
         for (const ExchangeMesh& mesh : scene.meshes) {
             if (mesh.faces.empty())
@@ -186,33 +195,33 @@ class TextureChartsTest : public ::testing::Test {
                 const double surface = SurfaceArea2(mesh, mesh.faces[f]);
                 if (surface > 0) {
                     EXPECT_GT(Area2(c), 0) << mesh.name << " face " << f << " is turned over or flat";
-                    density.push_back(Area2(c) / surface);
+                    densities[materials[f]].push_back(Area2(c) / surface);
                 }
             }
             figures.faces += mesh.faces.size();
         }
         for (const auto& [material, faces] : textures)
             EXPECT_EQ(FindOverlap(faces), "") << "overlap in the texture of material " << material;
-        EXPECT_FALSE(density.empty());
-        std::sort(density.begin(), density.end());
-        const double median = density[density.size() / 2];
-        figures.lowest = density.front() / median;
-        figures.highest = density.back() / median;
-        // Nine faces in ten within half and twice the median; the few at a chart's rim, turned furthest
-        // from its plane, keep at least a third of their area.
-        EXPECT_GE(density[density.size() * 5 / 100] / median, 0.5);
-        EXPECT_LE(density[density.size() * 95 / 100] / median, 2.0);
+        EXPECT_FALSE(densities.empty());
+        // Each material's texture has a size of its own (a power of two), so faces are measured against
+        // the median of their own texture. Nine faces in ten within half and twice the median; the few
+        // at a chart's rim, turned furthest from its plane, keep at least a third of their area.
+        figures.lowest = INFINITY, figures.highest = 0;
+        for (auto& [material, density] : densities) {
+            std::sort(density.begin(), density.end());
+            const double median = density[density.size() / 2];
+            figures.lowest = std::min(figures.lowest, density.front() / median);
+            figures.highest = std::max(figures.highest, density.back() / median);
+            EXPECT_GE(density[density.size() * 5 / 100] / median, 0.5);
+            EXPECT_LE(density[density.size() * 95 / 100] / median, 2.0);
+        }
         EXPECT_GE(figures.lowest, 0.3);
         EXPECT_LE(figures.highest, 2.0);
 
-        const SceneAtlas atlas = UnwrapScene(scene, 0);
+        const SceneAtlas atlas = UnwrapScene(scene, UnwrapEverything());
         CheckCharts(scene, atlas);
         figures.charts = atlas.charts.size();
-        figures.textureSize = atlas.textureSize;
-        figures.texelsPerMedianEdge = atlas.medianEdge * atlas.textureSize / atlas.side;
-        EXPECT_TRUE(figures.texelsPerMedianEdge >= texelsPerMedianEdge ||
-                    atlas.textureSize == largestTextureSize);
-        EXPECT_EQ(result.textureSize, atlas.textureSize);
+        figures.density = atlas.density;
         return figures;
     }
 
@@ -327,9 +336,9 @@ class TextureChartsTest : public ::testing::Test {
 
     static void Print(const char* what, const Figures& f) {
         printf(
-            "%s: %zu faces in %zu charts; density of the faces from %.3f to %.3f of the median; texture %d, "
-            "%.1f texels per median edge\n",
-            what, f.faces, f.charts, f.lowest, f.highest, f.textureSize, f.texelsPerMedianEdge);
+            "%s: %zu faces in %zu charts; density of the faces from %.3f to %.3f of the median; %.2f texels "
+            "per unit\n",
+            what, f.faces, f.charts, f.lowest, f.highest, f.density);
     }
 };
 
@@ -339,7 +348,7 @@ TEST_F(TextureChartsTest, DemoSceneBoxFloorAndSphereAreWholePieces) {
     ExchangeScene scene;
     std::string error;
     ASSERT_TRUE(ReadExchangeScene(path.c_str(), scene, error)) << error;
-    const SceneAtlas atlas = UnwrapScene(scene, 0);
+    const SceneAtlas atlas = UnwrapScene(scene, UnwrapEverything());
     size_t faces = 0;
     EXPECT_EQ(ChartsOf(scene, atlas, "Floor", faces), 1u) << "the floor's quads lie in one plane";
     EXPECT_EQ(faces, 32u);
@@ -361,28 +370,6 @@ TEST_F(TextureChartsTest, AGltfModelOfManyMeshes) {
     if (!std::filesystem::exists(engineGltf))
         GTEST_SKIP() << engineGltf << " is missing (Debian package assimp-testmodels)";
     Print("2CylinderEngine", CheckScene(ExportSceneFile(engineGltf, "charts-engine.bin")));
-}
-
-TEST(TextureSize, TheOptionIsTakenAsItIsAndTheSceneChoosesBetweenItsLimits) {
-    ExchangeScene scene;
-    ExchangeMesh strip;
-    // A strip of n unit squares: n grows the area and the face count alike.
-    for (int n : {4, 64, 1024}) {
-        strip.faces.clear();
-        strip.vertices.clear();
-        for (int i = 0; i <= n; ++i)
-            strip.vertices.insert(strip.vertices.end(), {float(i), 0, 0, float(i), 1, 0});
-        for (uint32_t i = 0; i < static_cast<uint32_t>(n); ++i) {
-            strip.faces.push_back({2 * i, 2 * i + 2, 2 * i + 3, 0});
-            strip.faces.push_back({2 * i, 2 * i + 3, 2 * i + 1, 0});
-        }
-        scene.meshes = {strip};
-        const SceneAtlas chosen = UnwrapScene(scene, 0);
-        const double texels = chosen.medianEdge * chosen.textureSize / chosen.side;
-        EXPECT_TRUE(texels >= texelsPerMedianEdge || chosen.textureSize == largestTextureSize) << n;
-        EXPECT_EQ(UnwrapScene(scene, 100).textureSize, 100);
-    }
-    EXPECT_EQ(UnwrapScene(scene, 0).textureSize, largestTextureSize) << "a strip 1024 edges long";
 }
 
 } // namespace

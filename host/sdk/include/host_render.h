@@ -30,6 +30,10 @@ class HOSTCORE_API RenderFrame {
 
 // Renders the scene of ip at its current time through the active viewport, width x height pixels.
 HOSTCORE_API void RenderActiveView(Interface* ip, int width, int height, RenderFrame& frame);
+// The bytes of decoded texels that the renderer keeps between renders: each bitmap file that the last
+// render used, once, at no more texels than that render's frame needed.
+HOSTCORE_API size_t RenderTextureBytes();
+
 // Writes the frame as a PNG file; 1 on success, 0 when the file cannot be written.
 HOSTCORE_API int WriteRenderPng(const RenderFrame& frame, const char* path);
 // Reads a frame size "WxH" (each 1 to 16384); 1 on success, 0 otherwise.

@@ -40,10 +40,11 @@ Color SampleBilinear(const Texture& texture, float u, float v) {
     float tx = fx - x0f, ty = fy - y0f;
     int x0 = EdgeTexel(x0f, texture.width), x1 = EdgeTexel(x0f + 1.0f, texture.width);
     int y0 = EdgeTexel(y0f, texture.height), y1 = EdgeTexel(y0f + 1.0f, texture.height);
-    const float* t = texture.texels.data();
+    const BYTE* t = texture.texels.data();
     auto at = [&](int x, int y) { return t + (size_t(y) * texture.width + x) * 3; };
-    const float *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
-    float w[4] = {(1 - tx) * (1 - ty), tx * (1 - ty), (1 - tx) * ty, tx * ty};
+    const BYTE *a = at(x0, y0), *b = at(x1, y0), *c = at(x0, y1), *d = at(x1, y1);
+    const float scale = 1.0f / 255.0f;
+    float w[4] = {(1 - tx) * (1 - ty) * scale, tx * (1 - ty) * scale, (1 - tx) * ty * scale, tx * ty * scale};
     return Color(a[0] * w[0] + b[0] * w[1] + c[0] * w[2] + d[0] * w[3],
                  a[1] * w[0] + b[1] * w[1] + c[1] * w[2] + d[1] * w[3],
                  a[2] * w[0] + b[2] * w[1] + c[2] * w[2] + d[2] * w[3]);

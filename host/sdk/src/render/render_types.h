@@ -46,11 +46,11 @@ struct RenderLight {
     float cosFalloff = 1.0f;
 };
 
-// A decoded texture: RGB floats 0..1, rows from the top.
+// A decoded texture: RGB bytes, rows from the top.
 struct Texture {
     int width = 0;
     int height = 0;
-    std::vector<float> texels;
+    std::vector<BYTE> texels;
 };
 
 // What a face is painted with: its diffuse colour, and a diffuse bitmap mixed in by amount. A bitmap
@@ -72,13 +72,31 @@ struct RenderFrame::Data {
     void Reset(int w, int h, const Color& background);
 };
 
-// Bitmaps by file name, each read once per render.
+// Bitmaps by file name, each decoded once and kept from render to render while the file stays as it
+// was (same size and time of writing), at the largest level (halving the side, texels averaged) that is
+// no larger than the renders need: a side of at most the smallest power of two that spans the frame.
 class TextureCache {
   public:
+    // Starts a render of a frame whose larger side is frameSide pixels.
+    void BeginRender(int frameSide);
     // The texture of a bitmap file, or null when it cannot be read.
     const Texture* Find(const std::string& fileName);
+    // Forgets the files that the render now ended did not use.
+    void EndRender();
+    // The bytes of texels held.
+    size_t Bytes() const;
 
   private:
-    std::map<std::string, Texture> loaded;
-    std::map<std::string, bool> unreadable;
+    struct Entry {
+        std::string stamp; // the file's size and time of writing when it was read
+        bool readable = false;
+        int limit = 0;     // the largest side it was reduced to fit
+        bool used = false; // by the render under way
+        Texture texture;
+    };
+    std::map<std::string, Entry> entries;
+    int largestSide = 0;
 };
+
+// The cache that every render of this process shares.
+TextureCache& SharedTextures();

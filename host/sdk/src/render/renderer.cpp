@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -319,7 +320,11 @@ void RenderActiveView(Interface* ip, int width, int height, RenderFrame& frame) 
     lighting.eye = viewToWorld.GetTrans();
     lighting.towardEye = viewToWorld.GetRow(2);
 
-    TextureCache textures;
+    // The viewport and a scripted render may draw at once; they share the textures one at a time.
+    static std::mutex sharing;
+    std::lock_guard<std::mutex> hold(sharing);
+    TextureCache& textures = SharedTextures();
+    textures.BeginRender(std::max(width, height));
     FaceDrawer drawer(*frame.d, view);
     MeshBuffers buffers;
     for (const Drawable& drawable : drawables) {
@@ -329,6 +334,11 @@ void RenderActiveView(Interface* ip, int width, int height, RenderFrame& frame) 
         if (drawable.needDelete)
             delete drawable.mesh;
     }
+    textures.EndRender();
+}
+
+size_t RenderTextureBytes() {
+    return SharedTextures().Bytes();
 }
 
 int WriteRenderPng(const RenderFrame& frame, const char* path) {
