@@ -112,7 +112,7 @@ int Paint(const PainterOptions& options, const std::string& exchangePath, const 
     if (!ReplaceExchangeFile(temporary, exchangePath))
         return 0;
     Log("returned coordinates for " + std::to_string(result.meshes) + " meshes (" +
-        std::to_string(result.faces) + " faces in " + std::to_string(result.charts) +
+        std::to_string(result.faces) + " faces, new layouts in " + std::to_string(result.charts) +
         " charts) and textures for " + std::to_string(result.materials) + " materials");
     for (size_t i = 0; i < result.textures.size(); ++i)
         Log("texture: " + result.textures[i] + " (" + std::to_string(result.textureSizes[i]) + " x " +
