@@ -2,7 +2,7 @@
 # Whole exchanges under Wine, timed: for each scene the host loads it with the plug-in, presses
 # "Export Scene", waits for qmpaint.exe and imports its answer, then saves the scene; a fresh host loads
 # the saved scene and renders it. Printed per scene: the seconds of the exchange run and of a run that
-# only loads and saves the same scene (their difference is press to done), the textures the painter
+# only loads, renders and saves the same scene (their difference is about press to done), the textures the painter
 # wrote (files, bytes of PNG, bytes of texels at 3 a texel), and the render of the reloaded scene
 # (seconds and the host's peak memory).
 #   bench/exchange_timing.sh [BIN] [CASE...]
@@ -22,9 +22,10 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
 
 win() { "$root/cmake/wine-run.sh" "$WINEPREFIX" "$@"; }
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
-display() { xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; }
-timed() { # prints "seconds peak-KiB" of the command on the last line of $timing
-    /usr/bin/time -o "$timing" -f "%e %M" "$@"
+# Runs qhost.exe under Xvfb; $timing gets "seconds peak-KiB" of the run.
+timed_qhost() {
+    /usr/bin/time -o "$timing" -f "%e %M" xvfb-run -a -s "-screen 0 1280x1024x24" \
+        "$root/cmake/wine-run.sh" "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" "$@"
 }
 
 # Scenes made here: boxes of many sizes each with a material of its own (a building's worth of parts),
@@ -70,15 +71,17 @@ for name in "${cases[@]}"; do
         make_scene "$name" "$scene"
     fi
     win reg add "$key" /v DefaultTexturePath /t REG_SZ /d "$(winpath "$dir/qmexchange.bin")" /f >/dev/null
-    timed display "$root/cmake/wine-run.sh" "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" --scene "$scene" \
-        --save "$dir/loaded.qsc" >/dev/null 2>&1
+    /usr/lib/wine/wineserver -w
+    timed_qhost --scene "$scene" --size 1280x720 --render "$dir/before.png" >/dev/null 2>&1
+    timed_qhost --scene "$scene" --save "$dir/loaded.qsc" >/dev/null 2>&1
     read -r load _ <"$timing"
-    timed display "$root/cmake/wine-run.sh" "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" --scene "$scene" \
-        --open-utility "Quillmere 3D Exchange" --press "Export Scene" --save "$dir/exchanged.qsc" \
+    timed_qhost --scene "$scene" --open-utility "Quillmere 3D Exchange" --press "Export Scene" --save "$dir/exchanged.qsc" \
         >"$dir/exchange.log" 2>&1
     read -r exchange _ <"$timing"
-    timed display "$root/cmake/wine-run.sh" "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
-        --load "$dir/exchanged.qsc" --size 1280x720 --render "$dir/after.png" >/dev/null 2>&1
+    camera=()
+    [ "$name" = demo ] && camera=(--view-camera Camera01)
+    timed_qhost --load "$dir/exchanged.qsc" "${camera[@]}" --size 1280x720 --render "$dir/after.png" \
+        >/dev/null 2>&1
     read -r render peak <"$timing"
     read -r files pngBytes texelBytes < <(python3 - "$dir" <<'PY'
 import glob, struct, sys
