@@ -7,7 +7,8 @@
 # (seconds and the host's peak memory).
 #   bench/exchange_timing.sh [BIN] [CASE...]
 # BIN is a folder holding qhost.exe, qmpaint.exe, quillex.dlu and hostcore.dll (default: the Windows
-# build's bin); CASE is one of materials200, materials10000, faces1m, demo (default: all four).
+# build's bin); CASE is one of materials200, materials10000, faces1m, demo (default: all four) or the
+# path of a scene file the host reads (JSON, OBJ, glTF).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,11 +61,18 @@ win reg add "$key" /v QuillmerePath /t REG_SZ /d "$(winpath "$bin/qmpaint.exe")"
 /usr/lib/wine/wineserver -w
 
 for name in "${cases[@]}"; do
+    scene=
+    if [ -f "$name" ]; then
+        scene=$(cd "$(dirname "$name")" && pwd)/$(basename "$name")
+        name=$(basename "$name" | tr -c 'A-Za-z0-9\n' _)
+    fi
     dir=$work/$name
     rm -rf "$dir"
     mkdir -p "$dir"
     timing=$dir/timing
-    if [ "$name" = demo ]; then
+    if [ -n "$scene" ]; then
+        :
+    elif [ "$name" = demo ]; then
         scene=$root/scenes/exchange-demo.json
     else
         scene=$dir/scene.json

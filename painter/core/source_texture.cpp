@@ -13,19 +13,6 @@
 
 namespace {
 
-std::string LocalPath(const std::string& name) {
-#ifdef _WIN32
-    return name;
-#else
-    std::string path = name;
-    if (path.size() >= 3 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':' &&
-        (path[2] == '\\' || path[2] == '/'))
-        path = path.substr(2);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-#endif
-}
-
 int Wrap(int i, int n) {
     i %= n;
     return i < 0 ? i + n : i;
@@ -36,7 +23,7 @@ int Wrap(int i, int n) {
 int SourceTexture::Read(const std::string& fileName) {
     levels.clear();
     int width = 0, height = 0, channels = 0;
-    stbi_uc* data = stbi_load(LocalPath(fileName).c_str(), &width, &height, &channels, 3);
+    stbi_uc* data = stbi_load(fileName.c_str(), &width, &height, &channels, 3);
     if (!data || width <= 0 || height <= 0) {
         stbi_image_free(data);
         return 0;

@@ -12,9 +12,8 @@ struct Rgb {
 
 class SourceTexture {
   public:
-    // Reads a PNG, JPEG, TGA or BMP file. The name is the host's: on Windows as it is; elsewhere a drive
-    // path "Z:\dir\file.png" names /dir/file.png (the drive through which Wine shows the whole file
-    // system) and backslashes separate folders. Returns 1 on success, 0 when the file cannot be read.
+    // Reads a PNG, JPEG, TGA or BMP file, named as the host names it. Returns 1 on success, 0 when the file
+    // cannot be read.
     int Read(const std::string& fileName);
 
     int Width() const { return levels.empty() ? 0 : levels[0].width; }
