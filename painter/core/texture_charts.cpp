@@ -567,6 +567,7 @@ class ChartBuilder {
                     edges.push_back({chartOf[f], chartOf[g], EdgeLength(f, k)});
             }
         const std::vector<Border> pairs = LongestBordersFirst(std::move(edges));
+        points.assign(charts.size(), {});
         std::vector<int> joinedTo(charts.size(), -1);
         auto find = [&](int c) {
             while (joinedTo[c] >= 0)
@@ -609,8 +610,10 @@ class ChartBuilder {
     // vertices they share onto a's (to a hundred-thousandth of their span), so that the charts stay
     // continuous wherever they meet, and the two then lie flat together.
     bool Hinge(int a, int b) {
-        const std::vector<std::pair<uint32_t, ChartPoint>> inA = PointsOf(charts[a]),
-                                                           inB = PointsOf(charts[b]);
+        for (int c : {a, b})
+            if (points[c].empty())
+                points[c] = PointsOf(charts[c]);
+        const std::vector<std::pair<uint32_t, ChartPoint>>&inA = points[a], &inB = points[b];
         std::vector<uint32_t> shared;
         for (size_t i = 0, j = 0; i < inA.size() && j < inB.size();)
             if (inA[i].first < inB[j].first)
@@ -677,6 +680,8 @@ class ChartBuilder {
         to.corners = std::move(corners);
         charts[b].faces.clear();
         charts[b].corners.clear();
+        points[a].clear(); // made again when next asked for
+        points[b].clear();
         return true;
     }
 
@@ -747,6 +752,8 @@ class ChartBuilder {
     double medianEdge = 1;
     std::vector<TextureChart> charts;
     std::vector<Frame> frames; // per chart
+    // Per chart while hinges are tried: PointsOf, or empty until first asked for.
+    std::vector<std::vector<std::pair<uint32_t, ChartPoint>>> points;
 };
 
 // True when every face keeps its turn (counter-clockwise) and no two faces overlap. Faces are sorted
