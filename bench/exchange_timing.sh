@@ -80,11 +80,14 @@ for name in "${cases[@]}"; do
     fi
     win reg add "$key" /v DefaultTexturePath /t REG_SZ /d "$(winpath "$dir/qmexchange.bin")" /f >/dev/null
     /usr/lib/wine/wineserver -w
-    timed_qhost --scene "$scene" --size 1280x720 --render "$dir/before.png" >/dev/null 2>&1
-    timed_qhost --scene "$scene" --save "$dir/loaded.qsc" >/dev/null 2>&1
+    timed_qhost --scene "$scene" --size 1280x720 --render "$dir/before.png" >/dev/null 2>&1 || true
+    timed_qhost --scene "$scene" --save "$dir/loaded.qsc" >/dev/null 2>&1 || true
     read -r load _ <"$timing"
-    timed_qhost --scene "$scene" --open-utility "Quillmere 3D Exchange" --press "Export Scene" --save "$dir/exchanged.qsc" \
-        >"$dir/exchange.log" 2>&1
+    if ! timed_qhost --scene "$scene" --open-utility "Quillmere 3D Exchange" --press "Export Scene" \
+        --save "$dir/exchanged.qsc" >"$dir/exchange.log" 2>&1; then
+        echo "$name: the exchange failed: $(grep -m1 qhost: "$dir/exchange.log" || true)"
+        continue
+    fi
     read -r exchange _ <"$timing"
     camera=()
     [ "$name" = demo ] && camera=(--view-camera Camera01)
