@@ -217,8 +217,10 @@ Row Measure(const ExchangeScene& scene, const Layout& layout) {
 }
 
 Layout PainterLayout(const ExchangeScene& scene, double& seconds) {
+    AtlasOptions options;
+    options.unwrapAll = true; // the painter's own charts, also where the exchange's layout is usable
     const Clock::time_point start = Clock::now();
-    SceneAtlas atlas = UnwrapScene(scene, {});
+    SceneAtlas atlas = UnwrapScene(scene, options);
     seconds = Seconds(start);
     Layout layout;
     layout.uvw = std::move(atlas.uvw);

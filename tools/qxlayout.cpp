@@ -1,5 +1,6 @@
-// qxlayout: lays out an exchange file as the painter does (charts, packing, coordinates) and writes the
-// coordinates it would return, so that the layouts of the two builds can be compared byte for byte.
+// qxlayout: lays out an exchange file as the painter does with QMPAINT_UNWRAP=all (every mesh in new
+// charts, packed and sized; a kept layout would only copy the exchange's own coordinates) and writes
+// the coordinates it would return, so that the layouts of the two builds can be compared byte for byte.
 //   qxlayout EXCHANGE.bin OUT
 // OUT gets float u, v, w (little-endian) for the corners a, b, c of every face, mesh after mesh in the
 // exchange file's order. Exits 0 with the file written; otherwise 1 and a message on stderr.
@@ -20,7 +21,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "qxlayout: %s\n", error.c_str());
         return 1;
     }
-    const SceneAtlas atlas = UnwrapScene(scene, {});
+    AtlasOptions options;
+    options.unwrapAll = true;
+    const SceneAtlas atlas = UnwrapScene(scene, options);
     FILE* out = fopen(argv[2], "wb");
     bool written = out != nullptr;
     for (const std::vector<float>& uvw : atlas.uvw)
