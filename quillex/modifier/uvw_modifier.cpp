@@ -155,12 +155,16 @@ IOResult QuillmereExchangeUVModifier::SaveLocalData(ISave* isave, LocalModData* 
     const auto* data = static_cast<const UVWLocalModData*>(ld);
     if (!data || data->numFaces <= 0 || !data->uvw)
         return IO_OK;
-    ULONG written = 0;
+    const ULONG countBytes = sizeof data->numFaces, coordinateBytes = ULONG(data->numFaces) * bytesPerFace;
+    ULONG countWritten = 0, coordinatesWritten = 0;
     isave->BeginChunk(UVW_DATA_CHUNK);
-    isave->Write(&data->numFaces, sizeof data->numFaces, &written);
-    isave->Write(data->uvw, ULONG(data->numFaces) * bytesPerFace, &written);
+    const bool written = isave->Write(&data->numFaces, countBytes, &countWritten) == IO_OK &&
+                         countWritten == countBytes &&
+                         isave->Write(data->uvw, coordinateBytes, &coordinatesWritten) == IO_OK &&
+                         coordinatesWritten == coordinateBytes;
     isave->EndChunk();
-    return IO_OK;
+    // A scene file without the coordinates must not pass for a saved one: the host hears of the failure.
+    return written ? IO_OK : IO_ERROR;
 }
 
 // Memory that runs out while the data is read fails the load (IO_ERROR): a scene must not load without

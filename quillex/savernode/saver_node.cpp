@@ -38,9 +38,10 @@ int QuillmereSaverTrackViewNode::StoreText(const char* stored) {
 
 IOResult QuillmereSaverTrackViewNode::Save(ISave* isave) {
     isave->BeginChunk(SAVER_TEXT_CHUNK);
-    isave->WriteCString(text ? text : "");
+    const IOResult written = isave->WriteCString(text ? text : "");
     isave->EndChunk();
-    return IO_OK;
+    // The host hears of a failed write, so that it does not take the scene for saved.
+    return written == IO_OK ? IO_OK : IO_ERROR;
 }
 
 IOResult QuillmereSaverTrackViewNode::Load(ILoad* iload) {

@@ -13,7 +13,8 @@ void MemorySave::EndChunk() {
 }
 
 IOResult MemorySave::Write(const void* buf, ULONG nbytes, ULONG* nwrit) {
-    if (open != 1)
+    *nwrit = 0;
+    if (open != 1 || ++writes == failingWrite)
         return IO_ERROR;
     const auto* bytes = static_cast<const unsigned char*>(buf);
     chunks.back().data.insert(chunks.back().data.end(), bytes, bytes + nbytes);

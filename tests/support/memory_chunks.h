@@ -22,6 +22,10 @@ class MemorySave : public ISave {
 
     std::vector<MemoryChunk> chunks;
     int open = 0; // chunks begun and not ended; nesting is not supported
+    // The write (Write or WriteCString) that fails, counting from 1, as on a full disk: it writes
+    // nothing and returns IO_ERROR. 0: none fails.
+    int failingWrite = 0;
+    int writes = 0;
 };
 
 class MemoryLoad : public ILoad {

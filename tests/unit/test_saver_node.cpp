@@ -56,6 +56,14 @@ TEST(SaverNode, ANewNodeSavesOneChunkWithTheEmptyText) {
     EXPECT_EQ(SavedText(node), "");
 }
 
+TEST(SaverNode, AFailedWriteIsReportedToTheHost) {
+    QuillmereSaverTrackViewNode node;
+    MemorySave save;
+    save.failingWrite = 1;
+    EXPECT_EQ(node.Save(&save), IO_ERROR);
+    EXPECT_EQ(save.open, 0) << "the chunk is ended all the same";
+}
+
 TEST(SaverNode, SavesTheLoadedTextUnchangedWhateverItsLength) {
     const std::string texts[] = {"scene state 7", std::string(511, 'a'), std::string(512, 'b'),
                                  std::string(513, 'c'), std::string(70000, 'd') + "end"};

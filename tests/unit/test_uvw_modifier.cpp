@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -265,6 +266,18 @@ TEST(UVWLocalData, SavesOneChunkWithTheFaceCountAndTheCoordinates) {
     ASSERT_EQ(save.chunks.size(), 1u);
     EXPECT_EQ(save.chunks[0].id, 100);
     EXPECT_EQ(save.chunks[0].data, BytesOf(*data));
+}
+
+TEST(UVWLocalData, AFailedWriteOfTheCountOrTheCoordinatesIsReportedToTheHost) {
+    auto data = Data(3);
+    QuillmereExchangeUVModifier modifier;
+    for (const int failing : {1, 2}) {
+        SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+        MemorySave save;
+        save.failingWrite = failing;
+        EXPECT_EQ(modifier.SaveLocalData(&save, data.get()), IO_ERROR);
+        EXPECT_EQ(save.open, 0) << "the chunk is ended all the same";
+    }
 }
 
 TEST(UVWLocalData, SavesNothingForEmptyDataAndLoadsThatBackAsEmpty) {

@@ -20,6 +20,9 @@ HOSTCORE_API HelperObject* NewTargetObject();
 // Host scene files. Both return 1 on success; on failure 0 and a message for the user in error.
 HOSTCORE_API int SaveSceneFile(Interface* ip, const char* path, CStr& error);
 HOSTCORE_API int LoadSceneFile(Interface* ip, const char* path, CStr& error);
+// Test switch for scene-file saves, as on a full disk: the n-th write (ISave::Write or WriteCString)
+// from now fails, writing nothing and returning IO_ERROR; 0: none fails.
+HOSTCORE_API void SetHostWriteFailureAt(unsigned long long n);
 
 #ifndef _WIN32
 // The native build shows no message boxes: each MessageBoxA call is recorded, oldest first, and

@@ -3,10 +3,29 @@
 #include "chunk_stream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <limits>
+#include <new>
 
 namespace {
 const std::size_t headerSize = 6;
+
+using Count = unsigned long long;
+constexpr Count never = std::numeric_limits<Count>::max();
+std::atomic<Count> writesCounted{0};
+std::atomic<Count> failingWrite{never};
+
+// Whether the next write of a scene file is the one the switch makes fail.
+bool WriteFails() {
+    return writesCounted.fetch_add(1) + 1 == failingWrite.load();
+}
+} // namespace
+
+void SetHostWriteFailureAt(unsigned long long n) {
+    failingWrite.store(never);
+    writesCounted.store(0);
+    failingWrite.store(n ? n : never);
 }
 
 void ChunkWriter::BeginChunk(USHORT id) {
@@ -28,11 +47,22 @@ void ChunkWriter::EndChunk() {
 
 IOResult ChunkWriter::Write(const void* buf, ULONG nbytes, ULONG* nwrit) {
     const std::uint8_t* p = static_cast<const std::uint8_t*>(buf);
-    if (nbytes && p)
-        bytes.insert(bytes.end(), p, p + nbytes);
     if (nwrit)
-        *nwrit = p ? nbytes : 0;
-    return p || !nbytes ? IO_OK : IO_ERROR;
+        *nwrit = 0;
+    if ((!p && nbytes) || WriteFails()) {
+        failed = true;
+        return IO_ERROR;
+    }
+    try {
+        if (nbytes)
+            bytes.insert(bytes.end(), p, p + nbytes);
+    } catch (const std::bad_alloc&) {
+        failed = true;
+        return IO_ERROR;
+    }
+    if (nwrit)
+        *nwrit = nbytes;
+    return IO_OK;
 }
 
 IOResult ChunkWriter::WriteCString(const char* str) {

@@ -22,9 +22,13 @@ class ChunkWriter : public ISave {
     int Guard() const { return int(open.size()); }
     void Release(int depth);
     const std::vector<std::uint8_t>& Bytes() const { return bytes; }
+    // Whether a write failed (memory ran out, or the write-failure switch of hostapi.h): the bytes
+    // then lack what that write was given.
+    bool Failed() const { return failed; }
 
   private:
     std::vector<std::uint8_t> bytes;
+    bool failed = false;
     std::vector<std::size_t> open;
     int floor = 0;
     friend struct WriterScope;

@@ -36,7 +36,9 @@ class SceneWriter {
         for (ReferenceTarget* obj : s.sceneObjects)
             WriteValue(&w, IndexOf(obj));
         w.EndChunk();
-        return true;
+        if (w.Failed() && error.Length() == 0)
+            error = "its data could not be written";
+        return error.Length() == 0;
     }
 
     const std::vector<std::uint8_t>& Bytes() const { return w.Bytes(); }
@@ -74,10 +76,11 @@ class SceneWriter {
         if (!ip->FindClass(t->SuperClassID(), t->ClassID())) {
             CStr name;
             t->GetClassName(name);
-            char text[160];
-            std::snprintf(text, sizeof(text),
-                          "an object of class \"%s\" (super class 0x%x) that no loaded module offers",
-                          name.data(), unsigned(t->SuperClassID()));
+            char text[200];
+            std::snprintf(
+                text, sizeof(text),
+                "it holds an object of class \"%s\" (super class 0x%x) that no loaded module offers",
+                name.data(), unsigned(t->SuperClassID()));
             error = text;
             return -2;
         }
@@ -100,6 +103,21 @@ class SceneWriter {
         }
         WriteTarget(t, refs, derived);
         return indices[t] = next++;
+    }
+
+    // Notes an object whose Save (or SaveLocalData) did not succeed, the first one only; its data would
+    // be missing from the file. The file is then not written.
+    void Refused(IOResult result, ReferenceTarget* t) {
+        if (result == IO_OK || error.Length() > 0)
+            return;
+        CStr name;
+        t->GetClassName(name);
+        char text[200];
+        std::snprintf(text, sizeof(text),
+                      "an object of class \"%s\" (class ID 0x%lx, 0x%lx) could not write its data",
+                      name.data(), static_cast<unsigned long>(t->ClassID().PartA()),
+                      static_cast<unsigned long>(t->ClassID().PartB()));
+        error = text;
     }
 
     int IndexOf(ReferenceTarget* t) {
@@ -125,7 +143,7 @@ class SceneWriter {
         w.BeginChunk(TARGET_DATA);
         {
             WriterScope scope(w);
-            t->Save(&w);
+            Refused(t->Save(&w), t);
         }
         w.EndChunk();
         w.BeginChunk(TARGET_REFS);
@@ -159,7 +177,7 @@ class SceneWriter {
                 w.BeginChunk(LOCAL_DATA);
                 {
                     WriterScope scope(w);
-                    mod->SaveLocalData(&w, mc->localData);
+                    Refused(mod->SaveLocalData(&w, mc->localData), mod);
                 }
                 w.EndChunk();
             }
@@ -214,7 +232,7 @@ int SaveSceneFile(Interface* ip, const char* path, CStr& error) {
     CStr why;
     SceneWriter writer(ip, why);
     if (!writer.Write()) {
-        error = ("Cannot save the scene to " + Quoted(path) + ": it holds " + why.data() + ".").c_str();
+        error = ("Cannot save the scene to " + Quoted(path) + ": " + why.data() + ".").c_str();
         return 0;
     }
     std::FILE* f = path ? std::fopen(path, "wb") : nullptr;
