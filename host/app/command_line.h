@@ -46,6 +46,8 @@ std::vector<CommandOption> HostOptions();
 std::vector<CommandOption> ChangeOptions();
 // --size, --view-camera and --render (render_options.cpp).
 std::vector<CommandOption> RenderOptions();
+// --undo and --redo (undo_options.cpp).
+std::vector<CommandOption> UndoOptions();
 
 // Writes the output of an option: into file (created or replaced) when the option names one,
 // otherwise to fallback. Returns 0, or 1 after saying on stderr that the file could not be written.

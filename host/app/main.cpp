@@ -34,5 +34,7 @@ int main(int argc, char** argv) {
     options.insert(options.end(), changes.begin(), changes.end());
     std::vector<CommandOption> renders = RenderOptions();
     options.insert(options.end(), renders.begin(), renders.end());
+    std::vector<CommandOption> undo = UndoOptions();
+    options.insert(options.end(), undo.begin(), undo.end());
     return FinishAutomation(session, RunCommandLine(session, options, argc, argv));
 }

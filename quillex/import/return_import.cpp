@@ -20,6 +20,9 @@ namespace {
 
 static_assert(UV_BYTES_PER_FACE == 3 * sizeof(Point3), "a face's coordinates are read into three Point3");
 
+// The name of the host's undo step that one import makes.
+constexpr char undoStepName[] = "Quillmere 3D Exchange";
+
 // Whether a chunk was made ready, skipped (its node or material is gone, or its fields do not fit), or
 // could not be made ready for want of memory, which refuses the whole file.
 enum class Prepared { Ready, Skipped, OutOfMemory };
@@ -417,15 +420,19 @@ int ApplyReturnFile(const UtilityRecord& record, const char* path) {
     const TimeValue t = record.hostInterface->GetTime();
     const int ready = PrepareChanges(file, targets, t);
     file.Close();
-    if (ready)
+    if (ready) {
+        // The host's setters record every change while the hold is on: one undo takes the whole import
+        // back. A file that changes nothing makes no step.
+        theHold.Begin();
         ApplyMaterials(targets, t);
-    DiscardSpares(targets);
-    for (const NewModifier& change : targets.modifiers) {
-        if (ready)
+        for (const NewModifier& change : targets.modifiers)
             PutModifierOnTop(targets.scene, change);
-        else
+        theHold.Accept(undoStepName);
+    } else {
+        for (const NewModifier& change : targets.modifiers)
             Discard(change);
     }
+    DiscardSpares(targets);
     return ready ? 1 : 0;
 }
 

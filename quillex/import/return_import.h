@@ -10,7 +10,8 @@
 // this exchange's export wrote it (the record's lists, which are only read): a UV chunk for a node of a
 // CHUNK_MESH or CHUNK_INSTANCE, a material chunk for a material of a CHUNK_MATERIAL. A chunk whose
 // fields do not fit in it is skipped whole. The whole file is read, and everything the changes need is
-// allocated, before the scene changes. Then redraws the viewports and deletes the file (clearing its
+// allocated, before the scene changes; the changes are one step of the host's undo, "Quillmere 3D
+// Exchange" (none when nothing changes). Then redraws the viewports and deletes the file (clearing its
 // read-only attribute when it has one), whether or not anything was applied. Returns 1 when the file was
 // applied; 0, the scene unchanged, when it could not be opened or memory ran out.
 int ImportReturnFile(UtilityRecord& record, const char* exchangePath);

@@ -1,9 +1,10 @@
 // Every host allocation of a whole exchange made to fail in turn, one per run: the export of the bundled
 // scene (as read, and with the painter's work on it), the import of the painter's return file followed
 // by an evaluation of every node, and a save and a load of the scene with the UV modifier's local data
-// and the saver node in it. Each run ends refused, having changed nothing, or complete; the runs go on
-// until one meets no failure. What a refused run leaves allocated is found by LeakSanitizer, which the
-// native build runs at exit.
+// and the saver node in it; and every write of that save made to fail, as on a full disk. Each run ends
+// refused, having changed nothing, or complete (and an import's undo step, when it has one, takes all
+// of it back); the runs go on until one meets no failure. What a refused run leaves allocated is found by
+// LeakSanitizer, which the native build runs at exit.
 //
 // Native build only: there the host records the export's message boxes instead of showing them, and
 // LeakSanitizer runs.
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -256,6 +258,12 @@ TEST_F(AllocationSweep, AnImportAppliesTheWholeFileOrLeavesTheSceneAsItWas) {
                 EXPECT_EQ(evaluations[i], Evaluate(nodes[i])) << nodes[i]->GetName();
             }
         }
+        // The undo step takes the whole import back; a change whose record could not be allocated leaves
+        // no step at all (hold.h), never one that takes back a part.
+        if (result == 1 && theHold.UndoName()) {
+            EXPECT_EQ(theHold.Undo(), 1);
+            EXPECT_SAME_SCENE(SceneReport(&ip), before) << "after the import's undo";
+        }
         ClearExportLists(record);
         return failed;
     });
@@ -283,6 +291,41 @@ TEST_F(AllocationSweep, ASaveWritesTheWholeSceneOrRefusesAndLeavesNoFile) {
         return failed;
     });
     std::printf("%llu allocations swept\n", runs);
+}
+
+// A full disk under every write of a save in turn: the save is refused with the reason and leaves no
+// file, whichever object's data the failed write held (the UV modifier's coordinates, the saver node's
+// text, the host's own chunks).
+TEST_F(AllocationSweep, ASaveThatMeetsAFailedWriteRefusesAndLeavesNoFile) {
+    PaintedSceneWithSaverNode();
+    CStr error;
+    std::set<std::string> reasons;
+    int failures = 0;
+    for (unsigned long long n = 1;; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " fails");
+        std::filesystem::remove(scenePath);
+        SetHostWriteFailureAt(n);
+        const int result = SaveSceneFile(&ip, scenePath.c_str(), error);
+        SetHostWriteFailureAt(0);
+        if (result == 1 || ::testing::Test::HasFailure())
+            break;
+        ++failures;
+        EXPECT_FALSE(FileExists(scenePath));
+        const std::string text = error.data();
+        const std::string start = "Cannot save the scene to \"" + scenePath + "\": ";
+        ASSERT_EQ(text.substr(0, start.size()), start);
+        reasons.insert(text.substr(start.size()));
+    }
+    EXPECT_GT(failures, 0);
+    // The UV modifier's class name comes from the module's strings, which this test has not.
+    const std::string uvModifier = "(class ID 0x39a65b50, 0x52304ca9) could not write its data.";
+    EXPECT_TRUE(std::any_of(reasons.begin(), reasons.end(), [&](const std::string& reason) {
+        return reason.size() > uvModifier.size() && reason.ends_with(uvModifier);
+    })) << ::testing::PrintToString(reasons);
+    for (const char* reason : {"an object of class \"Quillmere\" (class ID 0x6af62cec, 0x741d4c7f) could not "
+                               "write its data.",
+                               "its data could not be written."})
+        EXPECT_EQ(reasons.count(reason), 1u) << reason << " among " << ::testing::PrintToString(reasons);
 }
 
 TEST_F(AllocationSweep, ALoadReadsTheWholeSceneOrRefusesAndKeepsTheSceneItHad) {

@@ -13,6 +13,12 @@
 // Shows (or hides) the main window of ip, creating the windows if needed. Returns it.
 HOSTCORE_API HWND ShowHostWindow(Interface* ip, BOOL show);
 
+// The main window's Edit menu: chooses "Undo" or "Redo" (item), as a user does, when the menu offers it;
+// the item then takes back (or makes again) the newest step of the host's undo (hold.h). The items are
+// named after that step, and greyed when there is none. 1 when the item was chosen, 0 when it is greyed
+// or there is no such item.
+HOSTCORE_API int ChooseEditMenuItem(Interface* ip, const char* item);
+
 // Utilities panel: opens the public utility whose class name is className, as choosing it in the
 // list does (the descriptor's Create, then BeginEditParams); a utility open before is closed
 // first. 1 when opened, 0 when no public utility has that name.

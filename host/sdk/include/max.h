@@ -11,4 +11,5 @@
 #include "inode.h"
 #include "mtl.h"
 #include "interface.h"
+#include "hold.h"
 #include "plugapi.h"

@@ -1,5 +1,6 @@
 // Materials and textures: the Standard material with its shaders and map channels, the
-// Multi/Sub-Object and Double Sided materials, bitmap and procedural textures.
+// Multi/Sub-Object and Double Sided materials, bitmap and procedural textures. The setters of bitmap
+// textures, shaders and Standard materials record their changes while the hold is on (hold.h).
 #pragma once
 
 #include "animatable.h"
@@ -46,7 +47,7 @@ class HOSTCORE_API BitmapTex : public Texmap {
     void GetClassName(CStr& s) override { s = "Bitmap"; }
     void SetMapName(const char* name, bool isUIAction = false);
     const char* GetMapName() { return mapName.data(); }
-    void ActivateTexDisplay(BOOL onOff) { texDisplay = onOff; }
+    void ActivateTexDisplay(BOOL onOff);
     BOOL TexDisplayActive() { return texDisplay; }
     IOResult Save(ISave* isave) override;
     IOResult Load(ILoad* iload) override;
@@ -84,13 +85,13 @@ class HOSTCORE_API Shader : public ReferenceTarget {
     virtual int StdIDToChannel(int stdID) = 0;
     virtual int ChannelToStdID(int channel) = 0;
     float GetSpecularLevel(TimeValue) { return specularLevel; }
-    void SetSpecularLevel(float v, TimeValue) { specularLevel = v; }
+    void SetSpecularLevel(float v, TimeValue t);
     float GetGlossiness(TimeValue) { return glossiness; }
-    void SetGlossiness(float v, TimeValue) { glossiness = v; }
+    void SetGlossiness(float v, TimeValue t);
     BOOL IsSelfIllumClrOn() { return selfIllumClrOn; }
-    void SetSelfIllumClrOn(BOOL on) { selfIllumClrOn = on; }
+    void SetSelfIllumClrOn(BOOL on);
     Color GetSelfIllumClr(TimeValue) { return selfIllumClr; }
-    void SetSelfIllumClr(Color c, TimeValue) { selfIllumClr = c; }
+    void SetSelfIllumClr(Color c, TimeValue t);
 
   private:
     float specularLevel = 0.0f;
@@ -112,13 +113,13 @@ class HOSTCORE_API StdMat2 : public StdMat {
     void GetClassName(CStr& s) override { s = "Standard"; }
 
     Color GetDiffuse(TimeValue) { return diffuse; }
-    void SetDiffuse(Color c, TimeValue) { diffuse = c; }
+    void SetDiffuse(Color c, TimeValue t);
     Color GetSpecular(TimeValue) { return specular; }
-    void SetSpecular(Color c, TimeValue) { specular = c; }
+    void SetSpecular(Color c, TimeValue t);
     Color GetAmbient(TimeValue) { return ambient; }
-    void SetAmbient(Color c, TimeValue) { ambient = c; }
+    void SetAmbient(Color c, TimeValue t);
     float GetSelfIllum(TimeValue) { return selfIllum; }
-    void SetSelfIllum(float v, TimeValue) { selfIllum = v; }
+    void SetSelfIllum(float v, TimeValue t);
     // SHADE_METAL selects the metal shader, SHADE_BLINN (and every other mode) the Blinn shader. Never
     // allocates, except for a material whose shaders could not be made when it was created.
     void SetShading(int mode);

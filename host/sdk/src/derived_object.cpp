@@ -1,5 +1,5 @@
 // Derived objects: a base object under a stack of modifiers, each with its own context.
-#include "host_internal.h"
+#include "undo_records.h"
 
 #include <algorithm>
 #include <atomic>
@@ -28,8 +28,11 @@ IDerivedObject::IDerivedObject() : stack(new Stack) {
 }
 
 IDerivedObject::~IDerivedObject() {
-    while (!stack->entries.empty())
-        DeleteModifier(0);
+    // Not through DeleteModifier: the end of an object is never recorded for undo.
+    for (const Stack::Entry& entry : stack->entries) {
+        delete entry.mc;
+        entry.mod->DropRef();
+    }
     ReplaceHeldRef(stack->base, static_cast<Object*>(nullptr));
     delete stack;
 }
@@ -55,8 +58,10 @@ void IDerivedObject::AddModifier(Modifier* mod, ModContext* mc, int before) {
         mc = new ModContext;
     mod->HoldRef();
     before = std::clamp(before, 0, NumModifiers());
-    stack->entries.insert(stack->entries.begin() + before, Stack::Entry{mod, mc});
+    const Stack::Entry entry{mod, mc};
+    stack->entries.insert(stack->entries.begin() + before, entry);
     stack->revision = NextPipelineRevision();
+    HoldStackEntry(this, before, entry, StackChange::Added);
 }
 
 void IDerivedObject::DeleteModifier(int index) {
@@ -65,7 +70,8 @@ void IDerivedObject::DeleteModifier(int index) {
     Stack::Entry entry = stack->entries[index];
     stack->entries.erase(stack->entries.begin() + index);
     stack->revision = NextPipelineRevision();
-    delete entry.mc;
+    if (!HoldStackEntry(this, index, entry, StackChange::Deleted))
+        delete entry.mc;
     entry.mod->DropRef();
 }
 

@@ -68,6 +68,8 @@ struct Interface::State {
 
 // Access to the private state of public classes for hostcore's own sources.
 struct HostAccess {
+    using Stack = IDerivedObject::Stack;
+    using StackEntry = IDerivedObject::Stack::Entry;
     static INode::Data& Of(INode* node) { return *node->d; }
     static IDerivedObject::Stack& Of(IDerivedObject* obj) { return *obj->stack; }
     // Drops the node's cached pipeline result and the working copy that came with it.

@@ -47,6 +47,7 @@ Interface::~Interface() {
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
     if (state->releaseUi)
         state->releaseUi(this);
+    theHold.Reset();
     delete state->root;
     DropSceneObjects(*state);
     delete state;
@@ -84,7 +85,9 @@ void Interface::SetAmbient(TimeValue, const Point3& color) {
     state->ambient = color;
 }
 
+// The undo steps point into the scene (hold.h): they go with it, and with a node deleted unrecorded.
 void Interface::ResetScene() {
+    theHold.Reset();
     delete state->root;
     state->root = NewRootNode();
     DropSceneObjects(*state);
@@ -101,6 +104,7 @@ void Interface::DeleteNode(INode* node) {
                 *held = nullptr;
                 break;
             }
+    theHold.Reset();
     delete node;
 }
 

@@ -1,6 +1,7 @@
 // Materials and textures: sub-material lists, the Standard material's shaders and map channels,
 // compound materials, bitmap and checker textures.
 #include "materials.h"
+#include "undo_records.h"
 
 #include <algorithm>
 
@@ -26,7 +27,33 @@ int StdShader::ChannelToStdID(int channel) {
 }
 
 void BitmapTex::SetMapName(const char* name, bool) {
+    HoldValue(this, mapName);
     mapName = name;
+}
+
+void BitmapTex::ActivateTexDisplay(BOOL onOff) {
+    HoldValue(this, texDisplay);
+    texDisplay = onOff;
+}
+
+void Shader::SetSpecularLevel(float v, TimeValue) {
+    HoldValue(this, specularLevel);
+    specularLevel = v;
+}
+
+void Shader::SetGlossiness(float v, TimeValue) {
+    HoldValue(this, glossiness);
+    glossiness = v;
+}
+
+void Shader::SetSelfIllumClrOn(BOOL on) {
+    HoldValue(this, selfIllumClrOn);
+    selfIllumClrOn = on;
+}
+
+void Shader::SetSelfIllumClr(Color c, TimeValue) {
+    HoldValue(this, selfIllumClr);
+    selfIllumClr = c;
 }
 
 Mtl::~Mtl() {
@@ -92,16 +119,44 @@ StdMat2::~StdMat2() {
     ReplaceHeldRef(otherShader, static_cast<Shader*>(nullptr));
 }
 
+void StdMat2::SetDiffuse(Color c, TimeValue) {
+    HoldValue(this, diffuse);
+    diffuse = c;
+}
+
+void StdMat2::SetSpecular(Color c, TimeValue) {
+    HoldValue(this, specular);
+    specular = c;
+}
+
+void StdMat2::SetAmbient(Color c, TimeValue) {
+    HoldValue(this, ambient);
+    ambient = c;
+}
+
+void StdMat2::SetSelfIllum(float v, TimeValue) {
+    HoldValue(this, selfIllum);
+    selfIllum = v;
+}
+
+// The shaders' setters record their own values; the swap of the two shaders is recorded here.
 void StdMat2::SetShading(int mode) {
-    if (!shader && !MakeShaders())
-        return;
+    if (!shader) {
+        HoldHeldRef(this, shader);
+        HoldHeldRef(this, otherShader);
+        if (!MakeShaders())
+            return;
+    }
     if (static_cast<StdShader*>(shader)->IsMetal() != (mode == SHADE_METAL)) {
         otherShader->SetSpecularLevel(shader->GetSpecularLevel(0), 0);
         otherShader->SetGlossiness(shader->GetGlossiness(0), 0);
         otherShader->SetSelfIllumClrOn(shader->IsSelfIllumClrOn());
         otherShader->SetSelfIllumClr(shader->GetSelfIllumClr(0), 0);
+        HoldValue(this, shader);
+        HoldValue(this, otherShader);
         std::swap(shader, otherShader);
     }
+    HoldValue(this, shading);
     shading = mode;
 }
 
@@ -122,8 +177,10 @@ int StdMat2::GetMapState(int channel) {
 }
 
 void StdMat2::EnableMap(int channel, BOOL onOff) {
-    if (Slot* slot = SlotOf(channel))
+    if (Slot* slot = SlotOf(channel)) {
+        HoldValue(this, slot->enabled);
         slot->enabled = onOff;
+    }
 }
 
 BOOL StdMat2::MapEnabled(int channel) {
@@ -137,8 +194,10 @@ float StdMat2::GetTexmapAmt(int channel, TimeValue) {
 }
 
 void StdMat2::SetTexmapAmt(int channel, float amount, TimeValue) {
-    if (Slot* slot = SlotOf(channel))
+    if (Slot* slot = SlotOf(channel)) {
+        HoldValue(this, slot->amount);
         slot->amount = amount;
+    }
 }
 
 Texmap* StdMat2::GetSubTexmap(int channel) {
@@ -150,9 +209,12 @@ void StdMat2::SetSubTexmap(int channel, Texmap* map) {
     Slot* slot = SlotOf(channel);
     if (!slot)
         return;
+    HoldHeldRef(this, slot->map);
     ReplaceHeldRef(slot->map, map);
-    if (map)
+    if (map) {
+        HoldValue(this, slot->enabled);
         slot->enabled = TRUE;
+    }
 }
 
 ReferenceTarget* StdMat2::GetReference(int i) {
@@ -160,8 +222,10 @@ ReferenceTarget* StdMat2::GetReference(int i) {
 }
 
 void StdMat2::SetReference(int i, ReferenceTarget* rt) {
-    if (i >= 0 && i < NTEXMAPS)
+    if (i >= 0 && i < NTEXMAPS) {
+        HoldHeldRef(this, slots[i].map);
         ReplaceHeldRef(slots[i].map, dynamic_cast<Texmap*>(rt));
+    }
 }
 
 StdMat2* NewDefaultStdMat() {

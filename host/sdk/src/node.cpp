@@ -1,6 +1,6 @@
 // Scene nodes: the tree (a node owns its children), transforms, flags, targets, the held object
 // and material, and the cached result of the node's pipeline.
-#include "host_internal.h"
+#include "undo_records.h"
 
 #include <algorithm>
 
@@ -107,6 +107,7 @@ Object* INode::GetObjectRef() {
 }
 
 void INode::SetObjectRef(Object* obj) {
+    HoldObjectRef(this);
     HostAccess::ClearEvaluation(this);
     ReplaceHeldRef(d->object, obj);
 }
@@ -194,5 +195,6 @@ Mtl* INode::GetMtl() {
     return d->material;
 }
 void INode::SetMtl(Mtl* mtl) {
+    HoldHeldRef(nullptr, d->material);
     ReplaceHeldRef(d->material, mtl);
 }

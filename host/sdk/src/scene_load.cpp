@@ -103,6 +103,7 @@ class SceneReader {
     // Replaces the interface's scene with what was read.
     void Install() {
         Interface::State& s = *ip->state;
+        theHold.Reset(); // the undo steps point into the scene that goes
         delete s.root;
         s.root = root;
         root = nullptr;

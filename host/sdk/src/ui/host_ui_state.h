@@ -47,6 +47,9 @@ constexpr char viewportClass[] = "QHostViewport";
 constexpr char commandPanelClass[] = "QHostCommandPanel";
 constexpr int ID_SELECT_BUTTON = 100;
 constexpr int ID_UTILITY_LIST = 101;
+// Items of the main window's Edit menu.
+constexpr int ID_EDIT_UNDO = 102;
+constexpr int ID_EDIT_REDO = 103;
 
 // Registers the "CustButton" class (for any module's dialogs), once.
 void RegisterCustButtonClass();

@@ -18,8 +18,43 @@ HINSTANCE HostcoreInstance() {
     return module;
 }
 
+// Names the Edit menu's items after the steps they would take, and greys those that have none.
+void UpdateEditMenu(HWND main) {
+    HMENU menu = GetMenu(main);
+    const struct {
+        int id;
+        const char* verb;
+        const char* step;
+    } items[] = {{ID_EDIT_UNDO, "Undo", theHold.UndoName()}, {ID_EDIT_REDO, "Redo", theHold.RedoName()}};
+    for (const auto& item : items) {
+        const std::string text =
+            item.step ? std::string("&") + item.verb + " " + item.step : std::string("&") + item.verb;
+        ModifyMenuA(menu, item.id, MF_BYCOMMAND | MF_STRING | (item.step ? MF_ENABLED : MF_GRAYED), item.id,
+                    text.c_str());
+    }
+}
+
+HMENU NewMenuBar() {
+    HMENU edit = CreatePopupMenu();
+    AppendMenuA(edit, MF_STRING, ID_EDIT_UNDO, "&Undo");
+    AppendMenuA(edit, MF_STRING, ID_EDIT_REDO, "&Redo");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(edit), "&Edit");
+    return bar;
+}
+
 LRESULT CALLBACK MainWindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_INITMENUPOPUP:
+        UpdateEditMenu(hWnd);
+        return 0;
+    case WM_COMMAND:
+        // theHold redraws the viewports after each step.
+        if (LOWORD(wParam) == ID_EDIT_UNDO)
+            return theHold.Undo();
+        if (LOWORD(wParam) == ID_EDIT_REDO)
+            return theHold.Redo();
+        break;
     case WM_NCCREATE: {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         SetWindowLongPtrA(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -112,7 +147,7 @@ HostUi& UiOf(Interface* ip) {
     ui->oleInitialized = SUCCEEDED(ole);
     ui->main =
         CreateWindowExA(0, mainWindowClass, "qhost", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                        CW_USEDEFAULT, mainWidth, mainHeight, nullptr, nullptr, HostcoreInstance(), ip);
+                        CW_USEDEFAULT, mainWidth, mainHeight, nullptr, NewMenuBar(), HostcoreInstance(), ip);
     ui->viewport = CreateChild(viewportClass, "", WS_BORDER, 0, ui->main, ip);
     ui->panel = CreateChild(commandPanelClass, "", WS_CLIPCHILDREN | WS_VSCROLL, 0, ui->main, ip);
     ui->selectButton = CreateChild("BUTTON", "Select", BS_PUSHBUTTON, ID_SELECT_BUTTON, ui->panel, ip);
@@ -151,4 +186,16 @@ HWND Interface::GetMAXHWnd() {
 
 void Interface::SetMAXHWnd(HWND hWnd) {
     state->mainWindow = hWnd;
+}
+
+int ChooseEditMenuItem(Interface* ip, const char* item) {
+    HostUi& ui = UiOf(ip);
+    const bool undo = item && lstrcmpA(item, "Undo") == 0;
+    if (!undo && !(item && lstrcmpA(item, "Redo") == 0))
+        return 0;
+    const int id = undo ? ID_EDIT_UNDO : ID_EDIT_REDO;
+    UpdateEditMenu(ui.main);
+    if (GetMenuState(GetMenu(ui.main), id, MF_BYCOMMAND) & MF_GRAYED)
+        return 0;
+    return SendMessageA(ui.main, WM_COMMAND, MAKEWPARAM(id, 0), 0) ? 1 : 0;
 }
