@@ -4,7 +4,9 @@
 # paints; the plug-in imports the result. The host then lists what changed (on stderr), saves the
 # scene, and a fresh host process loads the saved scene and writes its report. The host viewport's
 # pictures of the scene before the exchange and of the reloaded scene after it are left as before.png
-# and after.png. Exits 0 only when the exchange applied.
+# and after.png. Last, a second exchange in one host process is undone (Edit > Undo): the report and the
+# picture (undone.png) then equal those before the exchange. Exits 0 only when the exchange applied and
+# the undo took all of it back.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,3 +62,25 @@ echo "UV modifiers in the reloaded scene: $modifiers"
 echo "before the exchange: $work/before.png"
 echo "after the exchange (the reloaded scene): $work/after.png"
 [ "$modifiers" -gt 0 ]
+
+echo
+echo "== undo: the exchange once more, then Edit > Undo"
+display cmake/wine-run.sh "$WINEPREFIX" "$bin/qhost.exe" --plugins "$bin" \
+    --scene scenes/exchange-demo.json --report "$work/before.json" \
+    --open-utility "Quillmere 3D Exchange" --press "Export Scene" --report "$work/exchanged.json" \
+    --undo --report "$work/undone.json" --size 1280x720 --render "$work/undone.png"
+echo "after the undo: $work/undone.png"
+if cmp -s "$work/before.json" "$work/exchanged.json"; then
+    echo "main job: the exchange before the undo changed nothing" >&2
+    exit 1
+fi
+if ! cmp -s "$work/before.json" "$work/undone.json"; then
+    echo "main job: the report after the undo differs from the one before the exchange" >&2
+    diff "$work/before.json" "$work/undone.json" | head -20 >&2
+    exit 1
+fi
+if ! cmp -s "$work/before.png" "$work/undone.png"; then
+    echo "main job: the picture after the undo differs from the one before the exchange" >&2
+    exit 1
+fi
+echo "the report and the picture after the undo equal those before the exchange"
