@@ -36,8 +36,7 @@ class SceneWriter {
         for (ReferenceTarget* obj : s.sceneObjects)
             WriteValue(&w, IndexOf(obj));
         w.EndChunk();
-        if (w.Failed() && error.Length() == 0)
-            error = "its data could not be written";
+        SetWriteError();
         return error.Length() == 0;
     }
 
@@ -76,7 +75,7 @@ class SceneWriter {
         if (!ip->FindClass(t->SuperClassID(), t->ClassID())) {
             CStr name;
             t->GetClassName(name);
-            char text[200];
+            char text[160];
             std::snprintf(
                 text, sizeof(text),
                 "it holds an object of class \"%s\" (super class 0x%x) that no loaded module offers",
@@ -106,18 +105,26 @@ class SceneWriter {
     }
 
     // Notes an object whose Save (or SaveLocalData) did not succeed, the first one only; its data would
-    // be missing from the file. The file is then not written.
+    // be missing from the file, which is then not written.
     void Refused(IOResult result, ReferenceTarget* t) {
-        if (result == IO_OK || error.Length() > 0)
-            return;
-        CStr name;
-        t->GetClassName(name);
-        char text[200];
-        std::snprintf(text, sizeof(text),
-                      "an object of class \"%s\" (class ID 0x%lx, 0x%lx) could not write its data",
-                      name.data(), static_cast<unsigned long>(t->ClassID().PartA()),
-                      static_cast<unsigned long>(t->ClassID().PartB()));
-        error = text;
+        if (result != IO_OK && !refused)
+            refused = t;
+    }
+
+    // Why the save is refused when an object's save failed, or a write did; "" when neither.
+    void SetWriteError() {
+        if (refused) {
+            CStr name;
+            refused->GetClassName(name);
+            char text[200];
+            std::snprintf(text, sizeof(text),
+                          "an object of class \"%s\" (class ID 0x%lx, 0x%lx) could not write its data",
+                          name.data(), static_cast<unsigned long>(refused->ClassID().PartA()),
+                          static_cast<unsigned long>(refused->ClassID().PartB()));
+            error = text;
+        } else if (w.Failed()) {
+            error = "its data could not be written";
+        }
     }
 
     int IndexOf(ReferenceTarget* t) {
@@ -220,6 +227,7 @@ class SceneWriter {
     std::map<ReferenceTarget*, int> indices;
     std::map<INode*, int> nodeOrder;
     int next = 0;
+    ReferenceTarget* refused = nullptr;
 };
 
 std::string Quoted(const char* path) {
