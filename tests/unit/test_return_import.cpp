@@ -572,6 +572,7 @@ TEST_F(ReturnImport, AnExchangeHoldsItsMaterialsAndObjectsUntilItEnds) {
         EXPECT_EQ(ModifierCoordinates(node, 0), Coordinates(1, 1.0f));
     }
     EXPECT_EQ(Derived(node)->GetObjRef(), object);
+    theHold.Reset(); // the import's undo step holds the object it replaced as well
     EXPECT_EQ(object->HolderCount(), objectHolders);
 }
 
