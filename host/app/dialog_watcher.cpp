@@ -14,7 +14,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr auto pollPeriod = std::chrono::milliseconds(50);
+// Short, so that a dialog is answered about as soon as it is shown (it must stay for two polls).
+constexpr auto pollPeriod = std::chrono::milliseconds(10);
 // A dialog just answered is left alone this long: it may take a moment to close or to show the
 // dialog that the answer opened.
 constexpr auto settleTime = std::chrono::milliseconds(400);

@@ -82,12 +82,12 @@ TEST_F(QhostAutomation, ADialogThatNobodyAnswersFailsTheRunAndSaysWhatItShowed) 
     // Too long for the launch parameter (over 217 characters), short enough to be read (under 256).
     SetSetting("DefaultTexturePath",
                folder + "\\" + std::string(230 - folder.size(), 'x') + "\\qmexchange.bin");
-    ProgramRun run = Qhost("--dialog-timeout 2 --press \"Export Scene\"");
+    ProgramRun run = Qhost("--dialog-timeout 0.5 --press \"Export Scene\"");
     EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_NE(run.err.find(
-                  "--press Export Scene: dialog \"Quillmere 3D Exchange\" was not answered within 2000 ms; "
-                  "it showed: The exchange file path is too long for Quillmere 3D:"),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("--press Export Scene: dialog \"Quillmere 3D Exchange\" was not answered within 500 ms; "
+                     "it showed: The exchange file path is too long for Quillmere 3D:"),
+        std::string::npos)
         << run.err;
 }
 

@@ -470,6 +470,9 @@ TEST_F(HostSceneFile, MaterialsNestedDeeperThanTheCapAreRefused) {
     }
 }
 
+#ifndef _WIN32
+// Native only: it asserts nothing of its own, the sanitizers watch every read the loader makes (the
+// Windows build would only notice a crash, after a thousand loads under Wine).
 TEST_F(HostSceneFile, NoCutOrChangedByteMakesTheLoaderFail) {
     Bytes good = SaveBuiltScene();
     // Every prefix: refused, or (cut between top-level chunks) a smaller scene.
@@ -482,6 +485,7 @@ TEST_F(HostSceneFile, NoCutOrChangedByteMakesTheLoaderFail) {
         LoadBytes(changed);
     }
 }
+#endif // _WIN32
 
 TEST_F(HostSceneFile, SavingRefusesUnknownClassesAndUnwritablePaths) {
     struct Unregistered : TestSceneObject {
