@@ -25,6 +25,7 @@ namespace {
 const int exitDone = 0;
 const int exitWorkFailed = 1;
 const int exitRefused = 2;
+const DWORD holdLimitMs = 120000;
 
 const char* const usage =
     "usage: qmpaint.exe \"PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH\"\n"
@@ -152,6 +153,22 @@ int Answer(uint32_t answerWindow) {
     return 1;
 }
 
+// Waits until the named event is set (a test holds the painter until it has seen what it looks for),
+// at most holdLimitMs: a test that ends without setting it does not leave the host waiting for ever.
+void WaitForHoldEvent(const std::string& name) {
+    if (window)
+        window->ShowProgress("waiting for the event " + name + ", as asked", 0, nullptr);
+    const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, name.c_str());
+    if (!event) {
+        Log("cannot open the event " + name + " (error " + std::to_string(GetLastError()) + "); not waiting");
+        return;
+    }
+    const bool set = WaitForSingleObject(event, holdLimitMs) == WAIT_OBJECT_0;
+    CloseHandle(event);
+    Log(set ? "released by the event " + name
+            : "the event " + name + " was not set within " + std::to_string(holdLimitMs) + " ms; going on");
+}
+
 // The whole exchange after the parameter was taken; returns the exit code.
 int Exchange(const PainterOptions& options, const LaunchParameter& parameter,
              const std::string& exchangePath) {
@@ -161,6 +178,8 @@ int Exchange(const PainterOptions& options, const LaunchParameter& parameter,
         Sleep(static_cast<DWORD>(options.delayMs));
         Log("waited " + std::to_string(options.delayMs) + " ms");
     }
+    if (!options.holdEvent.empty())
+        WaitForHoldEvent(options.holdEvent);
     if (options.mode == PainterMode::Never) {
         Log("no answer, as asked");
         return exitDone;
@@ -184,7 +203,7 @@ int Exchange(const PainterOptions& options, const LaunchParameter& parameter,
 // Runs the exchange in the window when there is one (its thread shows the progress and closes the
 // window at the end), on this thread otherwise.
 int Run(const PainterOptions& options, const LaunchParameter& parameter, const std::string& exchangePath) {
-    PainterWindow shown(exchangePath, options.keepOpen);
+    PainterWindow shown(exchangePath, options.keepOpen, options.errorShownMs);
     if (!shown.Open(AnswerWindow(parameter.window)))
         return Exchange(options, parameter, exchangePath);
     window = &shown;
@@ -195,8 +214,8 @@ int Run(const PainterOptions& options, const LaunchParameter& parameter, const s
 
 // A refusal shown in a window of its own as well, since a program started from the desktop has no
 // console to print to.
-int Refuse(const std::string& message) {
-    PainterWindow shown("", false);
+int Refuse(const std::string& message, int errorShownMs) {
+    PainterWindow shown("", false, errorShownMs);
     if (shown.Open(nullptr)) {
         window = &shown;
         shown.RunWork([&] {
@@ -230,10 +249,11 @@ int main() {
     LaunchParameter parameter;
     std::string error;
     if (!ReadPainterOptions([](const char* name) { return getenv(name); }, options, error))
-        return Refuse(error);
+        return Refuse(error, options.errorShownMs);
     if (!ParseLaunchParameter(text, parameter, error))
         return Refuse(error + "; expected one parameter \"" + LAUNCH_TOKEN + "XXXXXXXXPATH\"" +
-                      " (qmpaint.exe --help says more)");
+                          " (qmpaint.exe --help says more)",
+                      options.errorShownMs);
     const std::string exchangePath = FullPath(parameter.exchangePath);
     Log("window: " + Hex8(parameter.window));
     Log("exchange file: " + exchangePath);

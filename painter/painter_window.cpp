@@ -11,7 +11,6 @@ const char windowClass[] = "QmpaintWindow";
 const UINT refreshMessage = WM_APP + 1;
 const UINT finishedMessage = WM_APP + 2;
 const UINT_PTR closeTimer = 1;
-const UINT errorShownMs = 3000;
 
 const int margin = 12;
 const int previewSide = 384;
@@ -53,8 +52,8 @@ HWND AddControl(HWND parent, const char* kind, DWORD style, int top, int height,
 
 } // namespace
 
-PainterWindow::PainterWindow(const std::string& exchangePath, bool keepOpen)
-    : exchangePath(exchangePath), keepOpen(keepOpen),
+PainterWindow::PainterWindow(const std::string& exchangePath, bool keepOpen, int errorShownMs)
+    : exchangePath(exchangePath), keepOpen(keepOpen), errorShownMs(errorShownMs),
       preview(static_cast<size_t>(previewSide) * previewSide * 3, 40) {}
 
 PainterWindow::~PainterWindow() {
@@ -219,8 +218,8 @@ void PainterWindow::Finish() {
         DestroyWindow(window);
     else if (keepOpen)
         SetWindowTextA(stepText, "done: close the window to end");
-    else if (failed)
-        SetTimer(window, closeTimer, errorShownMs, nullptr);
+    else if (failed && errorShownMs > 0)
+        SetTimer(window, closeTimer, static_cast<UINT>(errorShownMs), nullptr);
     else
         DestroyWindow(window);
 }

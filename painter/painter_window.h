@@ -16,8 +16,8 @@
 class PainterWindow {
   public:
     // exchangePath: shown at the top (empty for none). keepOpen: the window stays after the work until
-    // the user closes it.
-    PainterWindow(const std::string& exchangePath, bool keepOpen);
+    // the user closes it. errorShownMs: how long the window stays after an error.
+    PainterWindow(const std::string& exchangePath, bool keepOpen, int errorShownMs);
     ~PainterWindow();
     PainterWindow(const PainterWindow&) = delete;
     PainterWindow& operator=(const PainterWindow&) = delete;
@@ -27,7 +27,7 @@ class PainterWindow {
     int Open(HWND keepClear);
 
     // Runs work on a thread while this thread serves the window, and returns work's result. The window
-    // closes when the work is done; after an error it stays a few seconds so that the error can be
+    // closes when the work is done; after an error it stays errorShownMs so that the error can be
     // read, and with keepOpen until the user closes it.
     int RunWork(const std::function<int()>& work);
 
@@ -45,6 +45,7 @@ class PainterWindow {
 
     const std::string exchangePath;
     const bool keepOpen;
+    const int errorShownMs;
     HWND window = nullptr;
     HWND stepText = nullptr, progressBar = nullptr, errorText = nullptr;
     HBRUSH errorBrush = nullptr;

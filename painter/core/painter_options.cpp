@@ -7,6 +7,7 @@
 namespace {
 
 const int longestDelayMs = 3600000;
+const int longestErrorShownMs = 60000;
 const int smallestTextureOption = 16, largestTextureOption = 8192;
 const int largestBudgetMiB = 65536;
 
@@ -50,6 +51,23 @@ long long WholeNumber(const char* text, long long most) {
     for (const char* p = text; *p && value <= most; ++p)
         value = *p >= '0' && *p <= '9' ? value * 10 + (*p - '0') : most + 1;
     return value > most ? -1 : value;
+}
+
+// The variable's whole number of milliseconds from 0 to most into value, when it is set; 0 with error
+// naming it for anything else.
+int ReadMilliseconds(const VariableReader& variable, const char* name, long long most, int& value,
+                     std::string& error) {
+    const char* text = variable(name);
+    if (!IsSet(text))
+        return 1;
+    const long long number = WholeNumber(text, most);
+    if (number < 0) {
+        error = std::string(name) + " \"" + text + "\" is not a number of milliseconds from 0 to " +
+                std::to_string(most);
+        return 0;
+    }
+    value = static_cast<int>(number);
+    return 1;
 }
 
 // A comma-separated list of names; each name sets its bit.
@@ -96,6 +114,8 @@ const char* const painterOptionsHelp =
     "Environment variables:\n"
     "  QMPAINT_MODE          paint (default), never, untouched, chunks or fail\n"
     "  QMPAINT_DELAY_MS      milliseconds to wait before the work (0 to 3600000)\n"
+    "  QMPAINT_HOLD_EVENT    the name of an event to wait for before the work\n"
+    "  QMPAINT_ERROR_MS      milliseconds an error stays in the window (0 to 60000, default 3000)\n"
     "  QMPAINT_CHUNKS        the file that mode chunks puts in place of the exchange file\n"
     "  QMPAINT_LOG           a file to which each step is appended\n"
     "  QMPAINT_TEXTURE_SIZE  texture side in texels, 16 to 8192 (default: each sized to what it holds)\n"
@@ -116,6 +136,9 @@ const char* PainterModeName(PainterMode mode) {
 
 int ReadPainterOptions(const VariableReader& variable, PainterOptions& options, std::string& error) {
     options = PainterOptions();
+    // First, so that a refusal of the variables after it is shown as long as it says.
+    if (!ReadMilliseconds(variable, "QMPAINT_ERROR_MS", longestErrorShownMs, options.errorShownMs, error))
+        return 0;
     if (const char* mode = variable("QMPAINT_MODE"); IsSet(mode)) {
         const auto* found = std::find_if(std::begin(modes), std::end(modes), [&](const auto& entry) {
             return std::string_view(entry.name) == mode;
@@ -127,15 +150,10 @@ int ReadPainterOptions(const VariableReader& variable, PainterOptions& options, 
         }
         options.mode = found->mode;
     }
-    if (const char* delay = variable("QMPAINT_DELAY_MS"); IsSet(delay)) {
-        const long long value = WholeNumber(delay, longestDelayMs);
-        if (value < 0) {
-            error = std::string("QMPAINT_DELAY_MS \"") + delay +
-                    "\" is not a number of milliseconds from 0 to " + std::to_string(longestDelayMs);
-            return 0;
-        }
-        options.delayMs = static_cast<int>(value);
-    }
+    if (!ReadMilliseconds(variable, "QMPAINT_DELAY_MS", longestDelayMs, options.delayMs, error))
+        return 0;
+    if (const char* hold = variable("QMPAINT_HOLD_EVENT"); IsSet(hold))
+        options.holdEvent = hold;
     if (const char* chunks = variable("QMPAINT_CHUNKS"); IsSet(chunks))
         options.chunksPath = chunks;
     if (options.mode == PainterMode::Chunks && options.chunksPath.empty()) {

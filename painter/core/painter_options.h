@@ -11,6 +11,9 @@
 //                         chunks: replace the exchange file with a copy of the file QMPAINT_CHUNKS, answer
 //                         fail: exit with a failure at once, without answering
 //   QMPAINT_DELAY_MS      milliseconds to wait before the work (0 to 3600000)
+//   QMPAINT_HOLD_EVENT    the name of an event to wait for before the work (after the delay): a test
+//                         holds the painter until it sets the event
+//   QMPAINT_ERROR_MS      milliseconds the window shows an error before it closes (0 to 60000; 3000)
 //   QMPAINT_CHUNKS        the file that mode chunks copies
 //   QMPAINT_LOG           a file to which the painter appends what it received and what it did
 //   QMPAINT_TEXTURE_SIZE  side of the painted textures in texels (16 to 8192); unset: each material's
@@ -48,6 +51,8 @@ const unsigned returnColours = 1, returnShininess = 2, returnShading = 4, return
 struct PainterOptions {
     PainterMode mode = PainterMode::Paint;
     int delayMs = 0;
+    std::string holdEvent;
+    int errorShownMs = 3000;
     std::string chunksPath;
     std::string logPath;
     int textureSize = 0; // 0: chosen by the scene
@@ -64,8 +69,9 @@ struct PainterOptions {
 using VariableReader = std::function<const char*(const char* name)>;
 
 // Returns 1 on success; 0 with error naming the variable for a value it does not know: an unknown
-// mode, unwrap choice or mark, a delay, texture size or budget that is not a whole number in range, mode
-// chunks without QMPAINT_CHUNKS, an unknown channel or value name, a keep-open flag other than 0 or 1.
+// mode, unwrap choice or mark, a delay, error time, texture size or budget that is not a whole number in
+// range, mode chunks without QMPAINT_CHUNKS, an unknown channel or value name, a keep-open flag other
+// than 0 or 1.
 int ReadPainterOptions(const VariableReader& variable, PainterOptions& options, std::string& error);
 
 const char* PainterModeName(PainterMode mode);

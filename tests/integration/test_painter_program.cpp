@@ -134,9 +134,11 @@ class PainterProgramTest : public ::testing::Test {
         std::filesystem::create_directories(dir);
         exchangePath = dir + "qmexchange.bin";
         logPath = dir + "log.txt";
-        for (const char* name : {"QMPAINT_MODE", "QMPAINT_DELAY_MS", "QMPAINT_CHUNKS"})
+        for (const char* name : {"QMPAINT_MODE", "QMPAINT_DELAY_MS", "QMPAINT_CHUNKS", "QMPAINT_HOLD_EVENT"})
             SetEnvironmentVariableA(name, nullptr);
         SetEnvironmentVariableA("QMPAINT_LOG", logPath.c_str());
+        // Errors are read from the log, not from the window: it closes at once.
+        SetEnvironmentVariableA("QMPAINT_ERROR_MS", "0");
         window = CreateAnswerWindow();
         ASSERT_NE(window, nullptr);
         WriteExchangeFile();
@@ -145,6 +147,7 @@ class PainterProgramTest : public ::testing::Test {
     void TearDown() override {
         DestroyWindow(window);
         SetEnvironmentVariableA("QMPAINT_LOG", nullptr);
+        SetEnvironmentVariableA("QMPAINT_ERROR_MS", nullptr);
         std::filesystem::remove_all(dir);
     }
 
@@ -262,15 +265,23 @@ int Subsystem(const std::string& program) {
 
 TEST_F(PainterProgramTest, ShowsItsWindowWhileItWorksAndNoConsoleAndClosesItAfterTheAnswer) {
     EXPECT_EQ(Subsystem(ProgramFolder() + "qmpaint.exe"), IMAGE_SUBSYSTEM_WINDOWS_GUI);
-    SetEnvironmentVariableA("QMPAINT_DELAY_MS", "1500"); // time to look at the window
+    // The painter waits before its work until the test has seen its window shown.
+    const std::string hold = "qmpaint program test " + std::to_string(GetCurrentProcessId());
+    const HANDLE release = CreateEventA(nullptr, TRUE, FALSE, hold.c_str());
+    ASSERT_NE(release, nullptr);
+    SetEnvironmentVariableA("QMPAINT_HOLD_EVENT", hold.c_str());
     std::set<std::pair<std::string, bool>> seen;
     DWORD painter = 0;
     const PainterRun run = RunPainter(Parameter(), [&](DWORD process) {
         painter = process;
         for (const auto& window : WindowsOf(process))
             seen.insert(window);
+        if (seen.count({"QmpaintWindow", true}))
+            SetEvent(release);
     });
-    SetEnvironmentVariableA("QMPAINT_DELAY_MS", nullptr);
+    SetEnvironmentVariableA("QMPAINT_HOLD_EVENT", nullptr);
+    CloseHandle(release);
+    EXPECT_TRUE(HasLine(Lines(logPath), "released by the event " + hold));
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.answers, 1);
     EXPECT_EQ(seen.count({"QmpaintWindow", true}), 1u) << "the painter's window was shown";

@@ -58,6 +58,8 @@ TEST(ProgramHelp, EveryProgramAnswersHelpOnStdoutAndDoesNothingElse) {
         "usage: qmpaint.exe \"PLUGIN_MESSAGE_1001377:hWnd:XXXXXXXXPATH\"",
         "QMPAINT_MODE",
         "QMPAINT_DELAY_MS",
+        "QMPAINT_HOLD_EVENT",
+        "QMPAINT_ERROR_MS",
         "QMPAINT_CHUNKS",
         "QMPAINT_LOG",
         "QMPAINT_TEXTURE_SIZE",

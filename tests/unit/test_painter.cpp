@@ -1146,6 +1146,13 @@ TEST(PainterOptions, ReadsTheTextureSizeTheChannelsTheValuesAndTheCopyOfTheRetur
         {"QMPAINT_KEEP_OPEN", "1", true, [](const PainterOptions& o) { EXPECT_TRUE(o.keepOpen); }},
         {"QMPAINT_KEEP_OPEN", "0", true, [](const PainterOptions& o) { EXPECT_FALSE(o.keepOpen); }},
         {"QMPAINT_KEEP_OPEN", "yes", false, nullptr},
+        {"QMPAINT_ERROR_MS", "0", true, [](const PainterOptions& o) { EXPECT_EQ(o.errorShownMs, 0); }},
+        {"QMPAINT_ERROR_MS", "60000", true,
+         [](const PainterOptions& o) { EXPECT_EQ(o.errorShownMs, 60000); }},
+        {"QMPAINT_ERROR_MS", "60001", false, nullptr},
+        {"QMPAINT_ERROR_MS", "-1", false, nullptr},
+        {"QMPAINT_HOLD_EVENT", "qmpaint hold 7", true,
+         [](const PainterOptions& o) { EXPECT_EQ(o.holdEvent, "qmpaint hold 7"); }},
     };
     for (const auto& c : cases) {
         PainterOptions options;
@@ -1166,6 +1173,18 @@ TEST(PainterOptions, ReadsTheTextureSizeTheChannelsTheValuesAndTheCopyOfTheRetur
     EXPECT_EQ(unset.textureSize, 0) << "chosen by the scene";
     EXPECT_EQ(unset.maps, 0u) << "the diffuse map only";
     EXPECT_EQ(unset.values, 0u);
+    EXPECT_EQ(unset.errorShownMs, 3000);
+    EXPECT_EQ(unset.holdEvent, "");
+
+    // The error time is read first: a refusal of another variable is shown as long as it says.
+    PainterOptions refused;
+    const auto badMode = [](const char* name) -> const char* {
+        return std::string(name) == "QMPAINT_ERROR_MS" ? "0"
+               : std::string(name) == "QMPAINT_MODE"   ? "x"
+                                                       : nullptr;
+    };
+    EXPECT_FALSE(ReadPainterOptions(badMode, refused, error));
+    EXPECT_EQ(refused.errorShownMs, 0);
 }
 
 } // namespace
