@@ -198,6 +198,30 @@ class HostSceneFile : public ::testing::Test {
 
     std::string Quoted() const { return "\"" + path + ".bad\""; }
 
+    // Where the floats lie in a saved file, or npos when they are not there.
+    static size_t OffsetOf(const Bytes& file, const std::vector<float>& values) {
+        Bytes record(values.size() * sizeof(float));
+        std::memcpy(record.data(), values.data(), record.size());
+        auto it = std::search(file.begin(), file.end(), record.begin(), record.end());
+        return it == file.end() ? std::string::npos : size_t(it - file.begin());
+    }
+
+    // A float of the file changed to another value: the file loads, or is refused as damaged.
+    struct FloatChange {
+        size_t at;
+        float value;
+        bool loads;
+    };
+    void ExpectLoadsOnlyWhereAllowed(const Bytes& good, const std::vector<FloatChange>& changes) {
+        const std::string damaged = "The scene file " + Quoted() + " is damaged or incomplete.";
+        for (const FloatChange& c : changes) {
+            SCOPED_TRACE(::testing::Message() << "offset " << c.at << " value " << c.value);
+            Bytes changed = good;
+            std::memcpy(&changed[c.at], &c.value, 4);
+            EXPECT_EQ(LoadBytes(changed), c.loads ? "" : damaged);
+        }
+    }
+
     Interface ip;
     std::string path;
 };
@@ -368,33 +392,26 @@ TEST_F(HostSceneFile, PrimitiveParametersOutsideTheirLimitsAreRefused) {
     CStr error;
     ASSERT_EQ(SaveSceneFile(&ip, path.c_str(), error), 1) << error.data();
     const Bytes good = ReadBytes(path);
-    auto paramsAt = [&](const std::vector<float>& params) {
-        Bytes record(16);
-        std::memcpy(record.data(), params.data(), 16);
-        auto it = std::search(good.begin(), good.end(), record.begin(), record.end());
-        EXPECT_NE(it, good.end());
-        return size_t(it - good.begin());
-    };
-    const size_t sphere = paramsAt({25.0f, 16.0f, 0.0f, 0.0f}), plane = paramsAt({10.0f, 20.0f, 4.0f, 4.0f});
+    const size_t sphere = OffsetOf(good, {25.0f, 16.0f, 0.0f, 0.0f}),
+                 plane = OffsetOf(good, {10.0f, 20.0f, 4.0f, 4.0f});
+    ASSERT_NE(sphere, std::string::npos);
+    ASSERT_NE(plane, std::string::npos);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        size_t at;
-        float value;
-        bool loads;
-    } cases[] = {
-        {sphere + 4, 2000.0f, true},  {sphere + 4, 2001.0f, false},  {sphere + 4, 100000.0f, false},
-        {sphere + 4, 2.7e23f, false}, {sphere + 4, -1.0f, false},    {sphere, nan, false},
-        {sphere, -inf, false},        {sphere, 1e8f, false},         {sphere + 8, 1.0f, false},
-        {plane + 8, 1000.0f, true},   {plane + 12, 20000.0f, false}, {plane + 8, -2.7e23f, false},
-        {plane + 4, -1e7f, true},
-    };
-    const std::string damaged = "The scene file " + Quoted() + " is damaged or incomplete.";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "offset " << c.at << " value " << c.value);
-        Bytes changed = good;
-        std::memcpy(&changed[c.at], &c.value, 4);
-        EXPECT_EQ(LoadBytes(changed), c.loads ? "" : damaged);
-    }
+    ExpectLoadsOnlyWhereAllowed(good, {
+                                          {sphere + 4, 2000.0f, true},
+                                          {sphere + 4, 2001.0f, false},
+                                          {sphere + 4, 100000.0f, false},
+                                          {sphere + 4, 2.7e23f, false},
+                                          {sphere + 4, -1.0f, false},
+                                          {sphere, nan, false},
+                                          {sphere, -inf, false},
+                                          {sphere, 1e8f, false},
+                                          {sphere + 8, 1.0f, false},
+                                          {plane + 8, 1000.0f, true},
+                                          {plane + 12, 20000.0f, false},
+                                          {plane + 8, -2.7e23f, false},
+                                          {plane + 4, -1e7f, true},
+                                      });
 }
 
 // The scene's background and ambient colours must be numbers, as primitive parameters must: a file
@@ -406,28 +423,18 @@ TEST_F(HostSceneFile, ColoursOfTheSceneThatAreNotNumbersAreRefused) {
     CStr error;
     ASSERT_EQ(SaveSceneFile(&ip, path.c_str(), error), 1) << error.data();
     const Bytes good = ReadBytes(path);
-    const float colours[6] = {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f};
-    Bytes record(sizeof colours);
-    std::memcpy(record.data(), colours, sizeof colours);
-    auto it = std::search(good.begin(), good.end(), record.begin(), record.end());
-    ASSERT_NE(it, good.end());
-    const size_t background = size_t(it - good.begin()), ambient = background + 12;
+    const size_t background = OffsetOf(good, {0.125f, 0.25f, 0.375f, 0.5f, 0.625f, 0.75f}),
+                 ambient = background + 12;
+    ASSERT_NE(background, std::string::npos);
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        size_t at;
-        float value;
-        bool loads;
-    } cases[] = {
-        {background, nan, false},   {background + 8, -inf, false}, {ambient, inf, false},
-        {ambient + 4, -nan, false}, {background + 4, 2.0f, true},  {ambient + 8, -1.0f, true},
-    };
-    const std::string damaged = "The scene file " + Quoted() + " is damaged or incomplete.";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "offset " << c.at << " value " << c.value);
-        Bytes changed = good;
-        std::memcpy(&changed[c.at], &c.value, 4);
-        EXPECT_EQ(LoadBytes(changed), c.loads ? "" : damaged);
-    }
+    ExpectLoadsOnlyWhereAllowed(good, {
+                                          {background, nan, false},
+                                          {background + 8, -inf, false},
+                                          {ambient, inf, false},
+                                          {ambient + 4, -nan, false},
+                                          {background + 4, 2.0f, true},
+                                          {ambient + 8, -1.0f, true},
+                                      });
 }
 
 // Objects made through the host's own functions with counts beyond its limits build the largest mesh
